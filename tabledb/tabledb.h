@@ -114,6 +114,9 @@ struct CreateSettings {
   bool crc32 = true;
 };
 
+namespace journal {
+struct Value;
+}
 class Store;  // one open file, shared by the Database and Table objects of a process
 
 // The database object: creates the file and its tables and indexes.
@@ -167,6 +170,8 @@ class Field {
  private:
   friend class Table;
   Field(Table& table, size_t column) : table_(&table), column_(column) {}
+  journal::Value current() const;
+  journal::Value& editable();
   Table* table_;
   size_t column_;
 };
@@ -216,6 +221,7 @@ class Table {
 
   void requireActive() const;
   void refresh();
+  bool findKey(const std::string& index, int64_t asInteger, const std::string& asText);
 
   std::string fileName_;
   std::string tableName_;

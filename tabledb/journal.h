@@ -1,0 +1,108 @@
+// The bytes of a database file: header, record framing, payload codecs and
+// row encoding. The layout is documented in tabledb.h.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tabledb/cipher.h"
+#include "tabledb/tabledb.h"
+
+namespace tabledb::journal {
+
+constexpr size_t kHeaderSize = 88;
+constexpr size_t kRecordHeaderSize = 12;
+constexpr uint32_t kMaxRecordPayload = 1u << 20;
+constexpr uint32_t kKeyDerivationRounds = 10000;
+
+struct Header {
+  bool compressBlobs = false;
+  CompressionLevel compressionLevel = CompressionLevel::Normal;
+  bool encrypt = true;
+  bool crc32 = true;
+  uint32_t rounds = kKeyDerivationRounds;
+  std::array<uint8_t, 16> salt{};
+  uint64_t counterBase = 0;
+  std::array<uint8_t, 16> check{};
+};
+
+// A header for a new file: fresh salt and counter base, password check set.
+Header NewHeader(const CreateSettings& settings);
+// Same settings and password as `old`, fresh salt and counter base.
+Header RenewHeader(const Header& old, const std::string& password);
+std::array<uint8_t, kHeaderSize> EncodeHeader(const Header& header);
+Header DecodeHeader(const uint8_t* bytes, size_t size);  // NotADatabase on any fault
+
+// The record cipher for this header and password; none when the file is not
+// encrypted. Raises WrongPassword when the password check fails.
+std::unique_ptr<RecordCipher> OpenCipher(const Header& header, const std::string& password);
+
+// One framed record to be written at file offset `offset`.
+std::string Frame(std::string_view payload, uint64_t offset, const Header& header, const RecordCipher* cipher);
+
+enum class Stop { End, Torn, Damaged };
+struct ScanResult {
+  uint64_t end;  // file offset just past the last good record
+  Stop stop;
+};
+
+// Walks the records in `bytes`, which hold the file from offset `base` to its
+// end, and hands each good record's plain payload to `onRecord`. Stops at the
+// end, at a torn last record, or at damage before the end.
+ScanResult Scan(std::string_view bytes, uint64_t base, const Header& header, const RecordCipher* cipher,
+                const std::function<void(std::string_view payload)>& onRecord);
+
+enum class Op : uint8_t { CreateTable = 1, CreateIndex = 2, PutRow = 3, DeleteRow = 4 };
+
+class PayloadWriter {
+ public:
+  explicit PayloadWriter(Op op) { U8(static_cast<uint8_t>(op)); }
+  PayloadWriter& U8(uint8_t value);
+  PayloadWriter& U16(uint16_t value);
+  PayloadWriter& U64(uint64_t value);
+  PayloadWriter& Text(std::string_view value);
+  PayloadWriter& Raw(std::string_view bytes);
+  const std::string& Bytes() const { return out_; }
+
+ private:
+  std::string out_;
+};
+
+// Reads a payload; any read past its end raises Damaged.
+class PayloadReader {
+ public:
+  explicit PayloadReader(std::string_view bytes) : in_(bytes) {}
+  uint8_t U8();
+  uint16_t U16();
+  uint64_t U64();
+  std::string_view Text();
+  std::string_view Rest();
+  bool AtEnd() const { return in_.empty(); }
+
+ private:
+  std::string_view Take(size_t length);
+  std::string_view in_;
+};
+
+// A field value as the edit buffer holds it.
+struct Value {
+  bool present = false;
+  int64_t integer = 0;  // Largeint and Boolean (0/1)
+  std::string text;     // String
+};
+
+// A row is kept as the bytes its put record carries: per field a presence
+// byte, then the value (String: 16-bit length and bytes; Largeint: 8 bytes;
+// Boolean: 1 byte).
+std::string EncodeRow(const std::vector<FieldDef>& fields, const std::vector<Value>& values);
+std::vector<Value> DecodeRow(const std::vector<FieldDef>& fields, std::string_view row);
+Value DecodeField(const std::vector<FieldDef>& fields, std::string_view row, size_t column);
+// Raises Damaged unless `row` is a well-formed row of these fields.
+void CheckRow(const std::vector<FieldDef>& fields, std::string_view row);
+
+}  // namespace tabledb::journal

@@ -1,0 +1,365 @@
+#include "tabledb/store.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace tabledb {
+
+using journal::Op;
+using journal::PayloadReader;
+using journal::PayloadWriter;
+using journal::Value;
+
+namespace {
+
+// Compaction at open pays off once most records are dead.
+constexpr size_t kCompactAfterDeadRecords = 1000;
+
+[[noreturn]] void Damaged(const std::string& what) { throw Error(ErrorCode::Damaged, what); }
+
+void InsertSorted(std::vector<uint32_t>& list, uint32_t position) {
+  list.insert(std::upper_bound(list.begin(), list.end(), position), position);
+}
+
+void EraseSorted(std::vector<uint32_t>& list, uint32_t position) {
+  auto at = std::lower_bound(list.begin(), list.end(), position);
+  if (at != list.end() && *at == position) list.erase(at);
+}
+
+// The payloads of the records the store writes, in one place for the live
+// appends and for compaction.
+PayloadWriter CreateTableRecord(const std::string& name, const std::vector<FieldDef>& fields) {
+  PayloadWriter out(Op::CreateTable);
+  out.Text(name).U16(static_cast<uint16_t>(fields.size()));
+  for (const FieldDef& field : fields) out.Text(field.name).U8(static_cast<uint8_t>(field.type)).U16(field.size);
+  return out;
+}
+
+PayloadWriter CreateIndexRecord(const std::string& table, const std::string& index, const std::string& field) {
+  PayloadWriter out(Op::CreateIndex);
+  out.Text(table).Text(index).Text(field).U8(0);
+  return out;
+}
+
+PayloadWriter PutRowRecord(const TableData& table, uint64_t rowId, std::string_view data) {
+  PayloadWriter out(Op::PutRow);
+  out.Text(table.name).U64(rowId).U16(static_cast<uint16_t>(table.fields.size())).Raw(data);
+  return out;
+}
+
+std::mutex registryLock;
+std::map<std::string, std::weak_ptr<Store>>& Registry() {
+  static std::map<std::string, std::weak_ptr<Store>> stores;
+  return stores;
+}
+
+}  // namespace
+
+const IndexData& TableData::Index(const std::string& indexName) const {
+  for (const IndexData& index : indexes)
+    if (index.name == indexName) return index;
+  throw Error(ErrorCode::NoSuchIndex, "no index " + indexName + " on table " + name);
+}
+
+size_t TableData::Column(const std::string& fieldName) const {
+  auto found = columns.find(fieldName);
+  if (found == columns.end()) throw Error(ErrorCode::NoSuchField, "no field " + fieldName + " in table " + name);
+  return found->second;
+}
+
+// Index keys compare values as the fields read them: an unset integer is 0,
+// an unset text is empty.
+std::string TableData::KeyOf(size_t column, const Value& value) const {
+  switch (fields[column].type) {
+    case FieldType::String:
+      return value.text;
+    case FieldType::Boolean:
+      return std::string(1, value.integer != 0 ? '\1' : '\0');
+    case FieldType::Largeint:
+      break;
+  }
+  std::string key(8, '\0');
+  for (int i = 0; i < 8; ++i) key[i] = static_cast<char>(static_cast<uint64_t>(value.integer) >> (8 * i));
+  return key;
+}
+
+std::shared_ptr<Store> Store::Get(const std::string& path, const std::string& password) {
+  std::lock_guard<std::mutex> guard(registryLock);
+  std::weak_ptr<Store>& slot = Registry()[path];
+  if (auto open = slot.lock()) {
+    if (password != open->password_) journal::OpenCipher(open->header_, password);  // raises if wrong
+    return open;
+  }
+  std::shared_ptr<Store> store(new Store(path, password));
+  slot = store;
+  return store;
+}
+
+Store::Store(std::string path, std::string password) : path_(std::move(path)), password_(std::move(password)) {
+  Load();
+  if (deadRecords_ >= kCompactAfterDeadRecords && deadRecords_ > liveRecords_) {
+    try {
+      Compact();
+    } catch (const Error&) {
+      // Housekeeping only: the file as it stands is sound.
+    }
+  }
+}
+
+Store::~Store() {
+  std::lock_guard<std::mutex> guard(registryLock);
+  auto found = Registry().find(path_);
+  if (found != Registry().end() && found->second.expired()) Registry().erase(found);
+}
+
+void Store::Load() {
+  for (;;) {
+    file_ = OsFile::Open(path_, OsFile::Mode::OpenExisting);
+    file_->HoldPresenceShared();
+    if (file_->StillAtPath()) break;  // else it was replaced while we waited
+  }
+  tables_.clear();
+  liveRecords_ = deadRecords_ = 0;
+  ++generation_;
+
+  AppendLock lock(*file_);
+  const uint64_t size = file_->Size();
+  if (size < journal::kHeaderSize) throw Error(ErrorCode::NotADatabase, "not a catalogue database: " + path_);
+  uint8_t headerBytes[journal::kHeaderSize];
+  file_->ReadAt(0, headerBytes, sizeof headerBytes);
+  header_ = journal::DecodeHeader(headerBytes, sizeof headerBytes);
+  cipher_ = journal::OpenCipher(header_, password_);
+  end_ = journal::kHeaderSize;
+  CatchUpLocked();
+}
+
+void Store::CatchUp() {
+  if (file_->Size() == end_) return;
+  AppendLock lock(*file_);
+  CatchUpLocked();
+}
+
+void Store::CatchUpLocked() {
+  const uint64_t size = file_->Size();
+  if (size == end_) return;
+  if (size < end_) Damaged("catalogue file shrank under us: " + path_);
+  std::string bytes(size - end_, '\0');
+  file_->ReadAt(end_, bytes.data(), bytes.size());
+  // Parse everything first: a damaged file must change nothing, in memory or on disk.
+  std::vector<std::string> payloads;
+  journal::ScanResult scanned =
+      journal::Scan(bytes, end_, header_, cipher_.get(), [&](std::string_view payload) { payloads.emplace_back(payload); });
+  if (scanned.stop == journal::Stop::Damaged)
+    Damaged("catalogue file damaged at byte " + std::to_string(scanned.end) + ": " + path_);
+  for (const std::string& payload : payloads) Apply(payload);
+  if (scanned.stop == journal::Stop::Torn) {
+    // We hold the append lock, so nobody is writing: this is a write that never finished.
+    file_->Truncate(scanned.end);
+    file_->Sync();
+  }
+  end_ = scanned.end;
+}
+
+void Store::Apply(std::string_view payload) {
+  PayloadReader in(payload);
+  const auto op = static_cast<Op>(in.U8());
+  switch (op) {
+    case Op::CreateTable: {
+      auto table = std::make_unique<TableData>();
+      table->name = in.Text();
+      const uint16_t count = in.U16();
+      for (uint16_t i = 0; i < count; ++i) {
+        FieldDef field;
+        field.name = in.Text();
+        field.type = static_cast<FieldType>(in.U8());
+        field.size = in.U16();
+        if (field.type != FieldType::String && field.type != FieldType::Largeint && field.type != FieldType::Boolean)
+          Damaged("unknown field type in " + path_);
+        table->columns.emplace(field.name, table->fields.size());
+        table->fields.push_back(std::move(field));
+      }
+      if (tables_.count(table->name)) Damaged("table created twice in " + path_);
+      tables_.emplace(table->name, std::move(table));
+      ++liveRecords_;
+      return;
+    }
+    case Op::CreateIndex: {
+      TableData& table = Table(std::string(in.Text()));
+      IndexData index;
+      index.name = in.Text();
+      index.column = table.Column(std::string(in.Text()));
+      for (uint32_t at = 0; at < table.rows.size(); ++at) {
+        const Row& row = table.rows[at];
+        if (row.live)
+          index.positions[table.KeyOf(index.column, journal::DecodeField(table.fields, row.data, index.column))]
+              .push_back(at);
+      }
+      table.indexes.push_back(std::move(index));
+      ++liveRecords_;
+      return;
+    }
+    case Op::PutRow: {
+      TableData& table = Table(std::string(in.Text()));
+      const uint64_t rowId = in.U64();
+      if (in.U16() != table.fields.size()) Damaged("row of the wrong shape in " + path_);
+      std::string data(in.Rest());
+      journal::CheckRow(table.fields, data);
+      auto existing = table.positionOf.find(rowId);
+      uint32_t at;
+      if (existing != table.positionOf.end() && table.rows[existing->second].live) {
+        at = existing->second;
+        Row& row = table.rows[at];
+        for (IndexData& index : table.indexes)
+          EraseSorted(index.positions[table.KeyOf(index.column, journal::DecodeField(table.fields, row.data, index.column))], at);
+        row.data = std::move(data);
+        ++deadRecords_;  // the put it replaces
+      } else {
+        at = static_cast<uint32_t>(table.rows.size());
+        table.rows.push_back(Row{rowId, true, std::move(data)});
+        table.positionOf[rowId] = at;
+        table.nextRowId = std::max(table.nextRowId, rowId + 1);
+        ++table.liveRows;
+        ++liveRecords_;
+      }
+      const Row& row = table.rows[at];
+      for (IndexData& index : table.indexes)
+        InsertSorted(index.positions[table.KeyOf(index.column, journal::DecodeField(table.fields, row.data, index.column))], at);
+      return;
+    }
+    case Op::DeleteRow: {
+      TableData& table = Table(std::string(in.Text()));
+      auto existing = table.positionOf.find(in.U64());
+      if (existing == table.positionOf.end() || !table.rows[existing->second].live) return;
+      const uint32_t at = existing->second;
+      Row& row = table.rows[at];
+      for (IndexData& index : table.indexes) {
+        auto& list = index.positions[table.KeyOf(index.column, journal::DecodeField(table.fields, row.data, index.column))];
+        EraseSorted(list, at);
+      }
+      row.live = false;
+      row.data.clear();
+      row.data.shrink_to_fit();
+      --table.liveRows;
+      --liveRecords_;
+      deadRecords_ += 2;  // the row's put and this delete
+      return;
+    }
+  }
+  Damaged("unknown record in " + path_);
+}
+
+TableData& Store::Table(const std::string& name) {
+  auto found = tables_.find(name);
+  if (found == tables_.end()) throw Error(ErrorCode::NoSuchTable, "no table " + name + " in " + path_);
+  return *found->second;
+}
+
+template <class Build>
+void Store::Append(Build build) {
+  AppendLock lock(*file_);
+  CatchUpLocked();
+  const std::string payload = build();
+  if (payload.size() > journal::kMaxRecordPayload) throw Error(ErrorCode::BadState, "row too large");
+  const std::string record = journal::Frame(payload, end_, header_, cipher_.get());
+  // A failed write leaves at most a torn tail past end_, which the next
+  // append overwrites and the next opener cuts off.
+  file_->WriteAt(end_, record.data(), record.size());
+  file_->Sync();
+  end_ += record.size();
+  Apply(payload);
+}
+
+void Store::CreateTable(const std::string& name, const std::vector<FieldDef>& fields) {
+  Append([&] {
+    if (tables_.count(name)) throw Error(ErrorCode::AlreadyExists, "table " + name + " exists");
+    return CreateTableRecord(name, fields).Bytes();
+  });
+}
+
+void Store::CreateIndex(const std::string& table, const std::string& index, const std::string& field) {
+  Append([&] {
+    TableData& data = Table(table);
+    data.Column(field);
+    for (const IndexData& existing : data.indexes)
+      if (existing.name == index) throw Error(ErrorCode::AlreadyExists, "index " + index + " exists");
+    return CreateIndexRecord(table, index, field).Bytes();
+  });
+}
+
+uint32_t Store::PutRow(const std::string& table, std::optional<uint64_t> rowId, const std::vector<Value>& values) {
+  uint64_t id = 0;
+  Append([&] {
+    TableData& data = Table(table);
+    if (rowId) {
+      auto found = data.positionOf.find(*rowId);
+      if (found == data.positionOf.end() || !data.rows[found->second].live)
+        throw Error(ErrorCode::AtEof, "the row was deleted meanwhile");
+    }
+    id = rowId ? *rowId : data.nextRowId;
+    return PutRowRecord(data, id, journal::EncodeRow(data.fields, values)).Bytes();
+  });
+  return Table(table).positionOf.at(id);
+}
+
+void Store::DeleteRow(const std::string& table, uint64_t rowId) {
+  Append([&] { return PayloadWriter(Op::DeleteRow).Text(table).U64(rowId).Bytes(); });
+}
+
+// The live state as records of a fresh file starting at `base`.
+std::string Store::Snapshot(uint64_t base, const journal::Header& header, const RecordCipher* cipher) const {
+  std::string out;
+  auto add = [&](const PayloadWriter& payload) { out += journal::Frame(payload.Bytes(), base + out.size(), header, cipher); };
+  for (const auto& [name, table] : tables_) {
+    add(CreateTableRecord(name, table->fields));
+    for (const IndexData& index : table->indexes)
+      add(CreateIndexRecord(name, index.name, table->fields[index.column].name));
+    for (const Row& row : table->rows)
+      if (row.live) add(PutRowRecord(*table, row.id, row.data));
+  }
+  return out;
+}
+
+bool Store::Compact() {
+  file_->LockAppend();
+  bool sole = false;
+  try {
+    CatchUpLocked();
+    sole = file_->TryPresenceExclusive();
+  } catch (...) {
+    file_->UnlockAppend();
+    throw;
+  }
+  if (!sole) {
+    file_->UnlockAppend();
+    return false;
+  }
+
+  const std::string temporary = path_ + ".compact";
+  bool replaced = false;
+  try {
+    RemoveFile(temporary);
+    const journal::Header fresh = journal::RenewHeader(header_, password_);
+    const auto cipher = journal::OpenCipher(fresh, password_);
+    const auto headerBytes = journal::EncodeHeader(fresh);
+    const std::string records = Snapshot(journal::kHeaderSize, fresh, cipher.get());
+    {
+      auto out = OsFile::Open(temporary, OsFile::Mode::CreateNew);
+      out->WriteAt(0, headerBytes.data(), headerBytes.size());
+      out->WriteAt(headerBytes.size(), records.data(), records.size());
+      out->Sync();
+    }
+    replaced = ReplaceOpenFile(std::move(file_), temporary);
+  } catch (...) {
+    if (file_) {
+      file_->ReturnPresenceShared();
+      file_->UnlockAppend();
+    }
+    RemoveFile(temporary);
+    throw;
+  }
+  if (!replaced) RemoveFile(temporary);
+  Load();
+  return replaced;
+}
+
+}  // namespace tabledb

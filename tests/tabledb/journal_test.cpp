@@ -1,0 +1,122 @@
+// What the file promises: a write that never finished costs only itself,
+// damage and a wrong password are refused without touching the file, and
+// nothing of a row is readable in the file's bytes.
+#include <gtest/gtest.h>
+
+#include "tests/support/TempDir.h"
+#include "tests/tabledb/fixture.h"
+
+using namespace tabledbtest;
+using tabledb::ErrorCode;
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
+
+namespace {
+
+struct TwoStates {
+  std::string before;  // file bytes with rows 1 and 2
+  std::string after;   // the same plus the last write (row 3)
+};
+
+TwoStates MakeFileWithLastWrite(const std::string& path) {
+  CreateItemDatabase(path);
+  tabledb::Table table;
+  OpenItems(table, path);
+  AddItem(table, 1, "first");
+  AddItem(table, 2, "second");
+  TwoStates states;
+  states.before = ReadFileBytes(path);
+  AddItem(table, 3, "the last write");
+  states.after = ReadFileBytes(path);
+  return states;
+}
+
+ErrorCode OpenError(const std::string& path, const std::string& password = kPassword) {
+  try {
+    tabledb::Table table;
+    OpenItems(table, path, password);
+  } catch (const tabledb::Error& error) {
+    return error.code();
+  }
+  ADD_FAILURE() << "opened without error";
+  return ErrorCode::Io;
+}
+
+const Rows kEarlierState{{1, "first"}, {2, "second"}};
+
+}  // namespace
+
+TEST(Journal, ACutAtAnyByteOfTheLastWriteLosesOnlyThatWrite) {
+  testsupport::TempDir dir;
+  const TwoStates states = MakeFileWithLastWrite(dir.file("source.dat"));
+  ASSERT_GT(states.after.size(), states.before.size());
+  for (size_t cut = states.before.size(); cut < states.after.size(); ++cut) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    const std::string path = dir.file("cut" + std::to_string(cut) + ".dat");
+    WriteFileBytes(path, states.after.substr(0, cut));
+    EXPECT_EQ(ReadItems(path), kEarlierState);
+    EXPECT_EQ(ReadFileBytes(path), states.before);  // the torn record is gone from the file
+  }
+}
+
+TEST(Journal, ATailLeftAsZerosByACrashIsCutOff) {
+  testsupport::TempDir dir;
+  const TwoStates states = MakeFileWithLastWrite(dir.file("source.dat"));
+  const std::string path = dir.file("zeros.dat");
+  WriteFileBytes(path, states.before + std::string(states.after.size() - states.before.size(), '\0'));
+  EXPECT_EQ(ReadItems(path), kEarlierState);
+  // A later write lands where the torn one was.
+  {
+    tabledb::Table table;
+    OpenItems(table, path);
+    AddItem(table, 4, "next");
+  }
+  Rows expected = kEarlierState;
+  expected.emplace_back(4, "next");
+  EXPECT_EQ(ReadItems(path), expected);
+}
+
+TEST(Journal, DamageBeforeTheLastRecordIsRefusedAndChangesNothing) {
+  testsupport::TempDir dir;
+  const TwoStates states = MakeFileWithLastWrite(dir.file("source.dat"));
+  const size_t headerSize = 88;
+  struct Case {
+    const char* where;
+    size_t offset;
+    ErrorCode expected;
+  };
+  const Case cases[] = {
+      {"header salt", 40, ErrorCode::NotADatabase},
+      {"first record length", headerSize + 1, ErrorCode::Damaged},
+      {"first record payload", headerSize + 20, ErrorCode::Damaged},
+      {"middle of the file", states.before.size() - 10, ErrorCode::Damaged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    std::string damaged = states.after;
+    damaged[c.offset] = static_cast<char>(damaged[c.offset] ^ 0x10);
+    const std::string path = dir.file(std::string("damaged-") + std::to_string(c.offset) + ".dat");
+    WriteFileBytes(path, damaged);
+    EXPECT_EQ(OpenError(path), c.expected);
+    EXPECT_EQ(ReadFileBytes(path), damaged);
+  }
+}
+
+TEST(Journal, AWrongPasswordIsRefusedAndChangesNothing) {
+  testsupport::TempDir dir;
+  const TwoStates states = MakeFileWithLastWrite(dir.file("source.dat"));
+  const std::string path = dir.file("torn.dat");
+  const std::string torn = states.after.substr(0, states.after.size() - 3);
+  WriteFileBytes(path, torn);
+  EXPECT_EQ(OpenError(path, "not the password"), ErrorCode::WrongPassword);
+  EXPECT_EQ(ReadFileBytes(path), torn);  // not even the torn tail was cut
+  WriteFileBytes(dir.file("junk.dat"), std::string(200, 'j'));
+  EXPECT_EQ(OpenError(dir.file("junk.dat")), ErrorCode::NotADatabase);
+}
+
+TEST(Journal, TheFileHoldsNoPlainTextOfTablesOrRows) {
+  testsupport::TempDir dir;
+  const TwoStates states = MakeFileWithLastWrite(dir.file("source.dat"));
+  for (const char* text : {"item", "ById", "url", "first", "second", "the last write", "secret pass"})
+    EXPECT_EQ(states.after.find(text), std::string::npos) << text;
+}
