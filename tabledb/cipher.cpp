@@ -95,6 +95,22 @@ void Blowfish::EncryptBlock(uint32_t& left, uint32_t& right) const {
   right = l ^ p_[kRounds];
 }
 
+// The rounds of one block depend on each other; interleaving four blocks
+// keeps the processor's units busy while each waits on its table loads.
+void Blowfish::EncryptBlocks4(uint32_t left[4], uint32_t right[4]) const {
+  uint32_t l0 = left[0], l1 = left[1], l2 = left[2], l3 = left[3];
+  uint32_t r0 = right[0], r1 = right[1], r2 = right[2], r3 = right[3];
+  for (int i = 0; i < kRounds; i += 2) {
+    const uint32_t p0 = p_[i], p1 = p_[i + 1];
+    l0 ^= p0, l1 ^= p0, l2 ^= p0, l3 ^= p0;
+    r0 ^= F(l0) ^ p1, r1 ^= F(l1) ^ p1, r2 ^= F(l2) ^ p1, r3 ^= F(l3) ^ p1;
+    l0 ^= F(r0), l1 ^= F(r1), l2 ^= F(r2), l3 ^= F(r3);
+  }
+  const uint32_t pLast = p_[kRounds + 1], pNext = p_[kRounds];
+  left[0] = r0 ^ pLast, left[1] = r1 ^ pLast, left[2] = r2 ^ pLast, left[3] = r3 ^ pLast;
+  right[0] = l0 ^ pNext, right[1] = l1 ^ pNext, right[2] = l2 ^ pNext, right[3] = l3 ^ pNext;
+}
+
 void Blowfish::DecryptBlock(uint32_t& left, uint32_t& right) const {
   uint32_t l = left;
   uint32_t r = right;
@@ -129,6 +145,21 @@ void Blowfish::DecryptBlock(const uint8_t in[8], uint8_t out[8]) const {
 
 void BlowfishCtr::Apply(uint64_t counter, uint8_t* data, size_t length) const {
   constexpr size_t kBlock = 8;
+  for (; length >= 4 * kBlock; data += 4 * kBlock, length -= 4 * kBlock, counter += 4) {
+    uint32_t left[4], right[4];
+    for (int j = 0; j < 4; ++j) {
+      left[j] = static_cast<uint32_t>((counter + j) >> 32);
+      right[j] = static_cast<uint32_t>(counter + j);
+    }
+    cipher_.EncryptBlocks4(left, right);
+    for (int j = 0; j < 4; ++j) {
+      const uint64_t keystream = BigEndianImage64((uint64_t{left[j]} << 32) | right[j]);
+      uint64_t word;
+      std::memcpy(&word, data + j * kBlock, kBlock);
+      word ^= keystream;
+      std::memcpy(data + j * kBlock, &word, kBlock);
+    }
+  }
   for (; length >= kBlock; data += kBlock, length -= kBlock, ++counter) {
     uint32_t left = static_cast<uint32_t>(counter >> 32);
     uint32_t right = static_cast<uint32_t>(counter);

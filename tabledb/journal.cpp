@@ -143,11 +143,9 @@ std::string Frame(std::string_view payload, uint64_t offset, const Header& heade
   return record;
 }
 
-ScanResult Scan(std::string_view bytes, uint64_t base, const Header& header, const RecordCipher* cipher,
-                const std::function<void(std::string_view payload)>& onRecord) {
+ScanResult Scan(std::string_view bytes, uint64_t base, const Header& header, std::vector<RecordSpan>& records) {
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   size_t at = 0;
-  std::string plain;
   auto restIsZero = [&](size_t from) {
     for (size_t i = from; i < bytes.size(); ++i)
       if (data[i] != 0) return false;
@@ -162,17 +160,20 @@ ScanResult Scan(std::string_view bytes, uint64_t base, const Header& header, con
       return {base + at, restIsZero(at) ? Stop::Torn : Stop::Damaged};
     }
     if (left < kRecordHeaderSize + length) return {base + at, Stop::Torn};
-    const uint8_t* stored = data + at + kRecordHeaderSize;
-    if (header.crc32 && Get32(data + at + 8) != Crc(Crc(0, data + at, 8), stored, length)) {
+    if (header.crc32 && Get32(data + at + 8) != Crc(Crc(0, data + at, 8), data + at + kRecordHeaderSize, length)) {
       const bool last = left == kRecordHeaderSize + length;
       return {base + at, last ? Stop::Torn : Stop::Damaged};
     }
-    plain.assign(reinterpret_cast<const char*>(stored), length);
-    if (cipher) cipher->Apply(header.counterBase + base + at, reinterpret_cast<uint8_t*>(plain.data()), length);
-    onRecord(plain);
+    records.push_back({at, length});
     at += kRecordHeaderSize + length;
   }
   return {base + at, Stop::End};
+}
+
+void Decipher(char* bytes, uint64_t base, const RecordSpan& span, const Header& header, const RecordCipher* cipher) {
+  if (cipher)
+    cipher->Apply(header.counterBase + base + span.record, reinterpret_cast<uint8_t*>(bytes + span.payload()),
+                  span.length);
 }
 
 PayloadWriter& PayloadWriter::U8(uint8_t value) {
@@ -286,6 +287,68 @@ Value DecodeField(const std::vector<FieldDef>& fields, std::string_view row, siz
   PayloadReader in(row);
   for (size_t i = 0; i < column; ++i) SkipValue(in, fields[i].type);
   return ReadValue(in, fields[column].type);
+}
+
+namespace {
+constexpr char kZeros[8] = {};
+}  // namespace
+
+int64_t RawField::Integer() const {
+  return present ? static_cast<int64_t>(Get64(reinterpret_cast<const uint8_t*>(bytes.data()))) : 0;
+}
+
+void FieldOffsets(const std::vector<FieldDef>& fields, std::string_view row, std::vector<uint32_t>& offsets) {
+  offsets.clear();
+  PayloadReader in(row);
+  for (const FieldDef& field : fields) {
+    offsets.push_back(static_cast<uint32_t>(row.size() - in.Remaining()));
+    SkipValue(in, field.type);
+  }
+}
+
+RawField FieldAt(FieldType type, std::string_view row, size_t offset) {
+  PayloadReader in(row.substr(offset));
+  if (in.U8() == 0) return {false, {}};
+  switch (type) {
+    case FieldType::String:
+      return {true, in.Text()};
+    case FieldType::Largeint:
+      return {true, in.Bytes(8)};
+    case FieldType::Boolean:
+      break;
+  }
+  return {true, in.Bytes(1)};
+}
+
+std::string_view KeyBytes(const std::vector<FieldDef>& fields, std::string_view row, size_t column) {
+  PayloadReader in(row);
+  for (size_t i = 0; i < column; ++i) SkipValue(in, fields[i].type);
+  const RawField field = FieldAt(fields[column].type, row, row.size() - in.Remaining());
+  if (field.present) return field.bytes;
+  switch (fields[column].type) {
+    case FieldType::Largeint:
+      return std::string_view(kZeros, 8);
+    case FieldType::Boolean:
+      return std::string_view(kZeros, 1);
+    case FieldType::String:
+      break;
+  }
+  return {};
+}
+
+std::string KeyBytes(FieldType type, const Value& value) {
+  switch (type) {
+    case FieldType::String:
+      return value.present ? value.text : std::string();
+    case FieldType::Boolean:
+      return std::string(1, value.present && value.integer != 0 ? '\1' : '\0');
+    case FieldType::Largeint:
+      break;
+  }
+  const uint64_t integer = value.present ? static_cast<uint64_t>(value.integer) : 0;
+  std::string key(8, '\0');
+  Put64(reinterpret_cast<uint8_t*>(key.data()), integer);
+  return key;
 }
 
 void CheckRow(const std::vector<FieldDef>& fields, std::string_view row) {

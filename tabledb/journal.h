@@ -51,11 +51,20 @@ struct ScanResult {
   Stop stop;
 };
 
+// Where a good record's payload lies in the scanned bytes.
+struct RecordSpan {
+  size_t record;  // start of the record in the scanned bytes
+  uint32_t length;
+  size_t payload() const { return record + kRecordHeaderSize; }
+};
+
 // Walks the records in `bytes`, which hold the file from offset `base` to its
-// end, and hands each good record's plain payload to `onRecord`. Stops at the
-// end, at a torn last record, or at damage before the end.
-ScanResult Scan(std::string_view bytes, uint64_t base, const Header& header, const RecordCipher* cipher,
-                const std::function<void(std::string_view payload)>& onRecord);
+// end, and lists the good ones. Stops at the end, at a torn last record, or at
+// damage before the end.
+ScanResult Scan(std::string_view bytes, uint64_t base, const Header& header, std::vector<RecordSpan>& records);
+
+// Deciphers a scanned record's payload in place.
+void Decipher(char* bytes, uint64_t base, const RecordSpan& span, const Header& header, const RecordCipher* cipher);
 
 enum class Op : uint8_t { CreateTable = 1, CreateIndex = 2, PutRow = 3, DeleteRow = 4 };
 
@@ -81,8 +90,10 @@ class PayloadReader {
   uint16_t U16();
   uint64_t U64();
   std::string_view Text();
+  std::string_view Bytes(size_t length) { return Take(length); }
   std::string_view Rest();
   bool AtEnd() const { return in_.empty(); }
+  size_t Remaining() const { return in_.size(); }
 
  private:
   std::string_view Take(size_t length);
@@ -104,5 +115,22 @@ std::vector<Value> DecodeRow(const std::vector<FieldDef>& fields, std::string_vi
 Value DecodeField(const std::vector<FieldDef>& fields, std::string_view row, size_t column);
 // Raises Damaged unless `row` is a well-formed row of these fields.
 void CheckRow(const std::vector<FieldDef>& fields, std::string_view row);
+// A stored field: a text's characters, an integer's 8 little-endian bytes, a
+// Boolean's byte.
+struct RawField {
+  bool present;
+  std::string_view bytes;
+  int64_t Integer() const;  // of an integer field; 0 when unset
+};
+// Where each field's encoding starts in a well-formed row.
+void FieldOffsets(const std::vector<FieldDef>& fields, std::string_view row, std::vector<uint32_t>& offsets);
+RawField FieldAt(FieldType type, std::string_view row, size_t offset);
+
+// The stored bytes of a field's value as an index compares them: a text's
+// characters, an integer's 8 bytes, a Boolean's byte. An unset field reads
+// like its empty value (no text, zero, false). `row` must be well-formed.
+std::string_view KeyBytes(const std::vector<FieldDef>& fields, std::string_view row, size_t column);
+// The same for a value given by a caller.
+std::string KeyBytes(FieldType type, const Value& value);
 
 }  // namespace tabledb::journal

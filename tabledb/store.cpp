@@ -17,14 +17,7 @@ constexpr size_t kCompactAfterDeadRecords = 1000;
 
 [[noreturn]] void Damaged(const std::string& what) { throw Error(ErrorCode::Damaged, what); }
 
-void InsertSorted(std::vector<uint32_t>& list, uint32_t position) {
-  list.insert(std::upper_bound(list.begin(), list.end(), position), position);
-}
-
-void EraseSorted(std::vector<uint32_t>& list, uint32_t position) {
-  auto at = std::lower_bound(list.begin(), list.end(), position);
-  if (at != list.end() && *at == position) list.erase(at);
-}
+uint64_t HashOf(std::string_view key) { return std::hash<std::string_view>()(key); }
 
 // The payloads of the records the store writes, in one place for the live
 // appends and for compaction.
@@ -67,20 +60,58 @@ size_t TableData::Column(const std::string& fieldName) const {
   return found->second;
 }
 
-// Index keys compare values as the fields read them: an unset integer is 0,
-// an unset text is empty.
-std::string TableData::KeyOf(size_t column, const Value& value) const {
-  switch (fields[column].type) {
-    case FieldType::String:
-      return value.text;
-    case FieldType::Boolean:
-      return std::string(1, value.integer != 0 ? '\1' : '\0');
-    case FieldType::Largeint:
-      break;
+void KeyIndex::Insert(uint64_t hash, uint32_t position) {
+  if ((used_ + 1) * 2 > slots_.size()) Rebuild(std::max<size_t>(16, live_ * 4));
+  size_t at = hash & mask();
+  while (slots_[at].position != kEmpty && slots_[at].position != kErased) at = (at + 1) & mask();
+  if (slots_[at].position == kEmpty) ++used_;
+  slots_[at] = {hash, position};
+  ++live_;
+}
+
+void KeyIndex::Erase(uint64_t hash, uint32_t position) {
+  if (slots_.empty()) return;
+  for (size_t at = hash & mask(); slots_[at].position != kEmpty; at = (at + 1) & mask()) {
+    if (slots_[at].hash == hash && slots_[at].position == position) {
+      slots_[at].position = kErased;
+      --live_;
+      return;
+    }
   }
-  std::string key(8, '\0');
-  for (int i = 0; i < 8; ++i) key[i] = static_cast<char>(static_cast<uint64_t>(value.integer) >> (8 * i));
-  return key;
+}
+
+void KeyIndex::Rebuild(size_t capacity) {
+  size_t size = 16;
+  while (size < capacity) size *= 2;
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(size, Slot{0, kEmpty});
+  live_ = used_ = 0;
+  for (const Slot& slot : old)
+    if (slot.position != kEmpty && slot.position != kErased) Insert(slot.hash, slot.position);
+}
+
+uint32_t TableData::PositionOf(uint64_t rowId) const {
+  auto at = std::lower_bound(rows.begin(), rows.end(), rowId, [](const Row& row, uint64_t id) { return row.id < id; });
+  if (at == rows.end() || at->id != rowId || !at->live) return kNone;
+  return static_cast<uint32_t>(at - rows.begin());
+}
+
+uint32_t TableData::Find(const IndexData& index, std::string_view key) const {
+  return index.keys.FirstWhere(
+      HashOf(key), [&](uint32_t at) { return journal::KeyBytes(fields, rows[at].data, index.column) == key; });
+}
+
+void TableData::AddToIndex(IndexData& index, uint32_t position) {
+  index.keys.Insert(HashOf(journal::KeyBytes(fields, rows[position].data, index.column)), position);
+}
+
+void TableData::IndexRow(uint32_t position) {
+  for (IndexData& index : indexes) AddToIndex(index, position);
+}
+
+void TableData::UnindexRow(uint32_t position) {
+  for (IndexData& index : indexes)
+    index.keys.Erase(HashOf(journal::KeyBytes(fields, rows[position].data, index.column)), position);
 }
 
 std::shared_ptr<Store> Store::Get(const std::string& path, const std::string& password) {
@@ -119,6 +150,7 @@ void Store::Load() {
     if (file_->StillAtPath()) break;  // else it was replaced while we waited
   }
   tables_.clear();
+  arena_.clear();
   liveRecords_ = deadRecords_ = 0;
   ++generation_;
 
@@ -145,13 +177,16 @@ void Store::CatchUpLocked() {
   if (size < end_) Damaged("catalogue file shrank under us: " + path_);
   std::string bytes(size - end_, '\0');
   file_->ReadAt(end_, bytes.data(), bytes.size());
-  // Parse everything first: a damaged file must change nothing, in memory or on disk.
-  std::vector<std::string> payloads;
-  journal::ScanResult scanned =
-      journal::Scan(bytes, end_, header_, cipher_.get(), [&](std::string_view payload) { payloads.emplace_back(payload); });
+  // Check everything first: a damaged file must change nothing, in memory or on disk.
+  std::vector<journal::RecordSpan> records;
+  const journal::ScanResult scanned = journal::Scan(bytes, end_, header_, records);
   if (scanned.stop == journal::Stop::Damaged)
     Damaged("catalogue file damaged at byte " + std::to_string(scanned.end) + ": " + path_);
-  for (const std::string& payload : payloads) Apply(payload);
+  std::string& block = arena_.emplace_back(std::move(bytes));
+  for (const journal::RecordSpan& record : records) {
+    journal::Decipher(block.data(), end_, record, header_, cipher_.get());
+    Apply(std::string_view(block).substr(record.payload(), record.length));
+  }
   if (scanned.stop == journal::Stop::Torn) {
     // We hold the append lock, so nobody is writing: this is a write that never finished.
     file_->Truncate(scanned.end);
@@ -188,12 +223,8 @@ void Store::Apply(std::string_view payload) {
       IndexData index;
       index.name = in.Text();
       index.column = table.Column(std::string(in.Text()));
-      for (uint32_t at = 0; at < table.rows.size(); ++at) {
-        const Row& row = table.rows[at];
-        if (row.live)
-          index.positions[table.KeyOf(index.column, journal::DecodeField(table.fields, row.data, index.column))]
-              .push_back(at);
-      }
+      for (uint32_t at = 0; at < table.rows.size(); ++at)
+        if (table.rows[at].live) table.AddToIndex(index, at);
       table.indexes.push_back(std::move(index));
       ++liveRecords_;
       return;
@@ -202,50 +233,47 @@ void Store::Apply(std::string_view payload) {
       TableData& table = Table(std::string(in.Text()));
       const uint64_t rowId = in.U64();
       if (in.U16() != table.fields.size()) Damaged("row of the wrong shape in " + path_);
-      std::string data(in.Rest());
-      journal::CheckRow(table.fields, data);
-      auto existing = table.positionOf.find(rowId);
-      uint32_t at;
-      if (existing != table.positionOf.end() && table.rows[existing->second].live) {
-        at = existing->second;
-        Row& row = table.rows[at];
-        for (IndexData& index : table.indexes)
-          EraseSorted(index.positions[table.KeyOf(index.column, journal::DecodeField(table.fields, row.data, index.column))], at);
-        row.data = std::move(data);
-        ++deadRecords_;  // the put it replaces
-      } else {
-        at = static_cast<uint32_t>(table.rows.size());
-        table.rows.push_back(Row{rowId, true, std::move(data)});
-        table.positionOf[rowId] = at;
-        table.nextRowId = std::max(table.nextRowId, rowId + 1);
-        ++table.liveRows;
-        ++liveRecords_;
-      }
-      const Row& row = table.rows[at];
-      for (IndexData& index : table.indexes)
-        InsertSorted(index.positions[table.KeyOf(index.column, journal::DecodeField(table.fields, row.data, index.column))], at);
+      ApplyPut(table, rowId, in.Rest());
       return;
     }
     case Op::DeleteRow: {
       TableData& table = Table(std::string(in.Text()));
-      auto existing = table.positionOf.find(in.U64());
-      if (existing == table.positionOf.end() || !table.rows[existing->second].live) return;
-      const uint32_t at = existing->second;
-      Row& row = table.rows[at];
-      for (IndexData& index : table.indexes) {
-        auto& list = index.positions[table.KeyOf(index.column, journal::DecodeField(table.fields, row.data, index.column))];
-        EraseSorted(list, at);
-      }
-      row.live = false;
-      row.data.clear();
-      row.data.shrink_to_fit();
-      --table.liveRows;
-      --liveRecords_;
-      deadRecords_ += 2;  // the row's put and this delete
+      ApplyDelete(table, in.U64());
       return;
     }
   }
   Damaged("unknown record in " + path_);
+}
+
+void Store::ApplyPut(TableData& table, uint64_t rowId, std::string_view data) {
+  journal::CheckRow(table.fields, data);
+  const uint32_t existing = table.PositionOf(rowId);
+  if (existing != TableData::kNone) {
+    table.UnindexRow(existing);
+    table.rows[existing].data = data;
+    table.IndexRow(existing);
+    ++deadRecords_;  // the put it replaces
+    return;
+  }
+  // New rows get ids above every id so far, which keeps rows in id order.
+  if (rowId < table.nextRowId) Damaged("row id out of order in " + path_);
+  const auto at = static_cast<uint32_t>(table.rows.size());
+  table.rows.push_back(Row{rowId, true, data});
+  table.nextRowId = rowId + 1;
+  ++table.liveRows;
+  ++liveRecords_;
+  table.IndexRow(at);
+}
+
+void Store::ApplyDelete(TableData& table, uint64_t rowId) {
+  const uint32_t at = table.PositionOf(rowId);
+  if (at == TableData::kNone) return;
+  table.UnindexRow(at);
+  table.rows[at].live = false;
+  table.rows[at].data = {};
+  --table.liveRows;
+  --liveRecords_;
+  deadRecords_ += 2;  // the row's put and this delete
 }
 
 TableData& Store::Table(const std::string& name) {
@@ -266,7 +294,7 @@ void Store::Append(Build build) {
   file_->WriteAt(end_, record.data(), record.size());
   file_->Sync();
   end_ += record.size();
-  Apply(payload);
+  Apply(arena_.emplace_back(payload));
 }
 
 void Store::CreateTable(const std::string& name, const std::vector<FieldDef>& fields) {
@@ -290,15 +318,12 @@ uint32_t Store::PutRow(const std::string& table, std::optional<uint64_t> rowId, 
   uint64_t id = 0;
   Append([&] {
     TableData& data = Table(table);
-    if (rowId) {
-      auto found = data.positionOf.find(*rowId);
-      if (found == data.positionOf.end() || !data.rows[found->second].live)
-        throw Error(ErrorCode::AtEof, "the row was deleted meanwhile");
-    }
+    if (rowId && data.PositionOf(*rowId) == TableData::kNone)
+      throw Error(ErrorCode::AtEof, "the row was deleted meanwhile");
     id = rowId ? *rowId : data.nextRowId;
     return PutRowRecord(data, id, journal::EncodeRow(data.fields, values)).Bytes();
   });
-  return Table(table).positionOf.at(id);
+  return Table(table).PositionOf(id);
 }
 
 void Store::DeleteRow(const std::string& table, uint64_t rowId) {

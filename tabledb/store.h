@@ -4,12 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "tabledb/journal.h"
@@ -18,17 +18,52 @@
 
 namespace tabledb {
 
+// An index: (key hash, row position) pairs in an open-addressing table.
+// Several rows may share a key, or a hash: a lookup checks each candidate's
+// real key and takes the first in table order. Nothing is allocated per row.
+class KeyIndex {
+ public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  void Insert(uint64_t hash, uint32_t position);
+  void Erase(uint64_t hash, uint32_t position);
+  // The smallest position with this hash for which `match` holds; kNone if none.
+  template <class Match>
+  uint32_t FirstWhere(uint64_t hash, Match match) const {
+    uint32_t best = kNone;
+    if (slots_.empty()) return best;
+    for (size_t at = hash & mask(); slots_[at].position != kEmpty; at = (at + 1) & mask()) {
+      const Slot& slot = slots_[at];
+      if (slot.hash == hash && slot.position != kErased && slot.position < best && match(slot.position))
+        best = slot.position;
+    }
+    return best;
+  }
+
+ private:
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  static constexpr uint32_t kErased = UINT32_MAX - 1;
+  struct Slot {
+    uint64_t hash;
+    uint32_t position;
+  };
+  size_t mask() const { return slots_.size() - 1; }
+  void Rebuild(size_t capacity);
+
+  std::vector<Slot> slots_;
+  size_t live_ = 0;
+  size_t used_ = 0;  // live and erased slots
+};
+
 struct IndexData {
   std::string name;
   size_t column;
-  // Key → positions of live rows with that key, in table order.
-  std::unordered_map<std::string, std::vector<uint32_t>> positions;
+  KeyIndex keys;
 };
 
 struct Row {
   uint64_t id;
   bool live;
-  std::string data;  // encoded as journal::EncodeRow
+  std::string_view data;  // encoded as journal::EncodeRow, kept in the store's arena
 };
 
 struct TableData {
@@ -36,14 +71,22 @@ struct TableData {
   std::vector<FieldDef> fields;
   std::unordered_map<std::string, size_t> columns;
   std::vector<IndexData> indexes;
-  std::vector<Row> rows;  // in the order rows were added; deleted ones stay as not live
-  std::unordered_map<uint64_t, uint32_t> positionOf;
+  // In the order rows were added, which is also ascending id order; deleted
+  // rows stay, not live, so positions never move.
+  std::vector<Row> rows;
   uint64_t nextRowId = 1;
   size_t liveRows = 0;
 
   const IndexData& Index(const std::string& name) const;
   size_t Column(const std::string& name) const;
-  std::string KeyOf(size_t column, const journal::Value& value) const;
+  // The position of the live row with this id; kNone if there is none.
+  uint32_t PositionOf(uint64_t rowId) const;
+  // The first live row, in table order, whose key in `index` equals `key`.
+  uint32_t Find(const IndexData& index, std::string_view key) const;
+  static constexpr uint32_t kNone = KeyIndex::kNone;
+  void IndexRow(uint32_t position);
+  void UnindexRow(uint32_t position);
+  void AddToIndex(IndexData& index, uint32_t position);
 };
 
 class Store {
@@ -71,7 +114,9 @@ class Store {
   Store(std::string path, std::string password);
   void Load();
   void CatchUpLocked();
-  void Apply(std::string_view payload);
+  void Apply(std::string_view payload);  // `payload` must live in arena_
+  void ApplyPut(TableData& table, uint64_t rowId, std::string_view data);
+  void ApplyDelete(TableData& table, uint64_t rowId);
   // Appends one record under the append lock, after catching up; `build`
   // makes the payload from the caught-up state.
   template <class Build>
@@ -85,6 +130,9 @@ class Store {
   std::unique_ptr<RecordCipher> cipher_;
   uint64_t end_ = 0;
   std::map<std::string, std::unique_ptr<TableData>> tables_;
+  // The bytes rows point into: the journal as read (deciphered) and every
+  // payload written since. Freed as a few blocks, not row by row.
+  std::deque<std::string> arena_;
   size_t liveRecords_ = 0;
   size_t deadRecords_ = 0;
   uint64_t generation_ = 0;

@@ -80,14 +80,26 @@ struct Table::Impl {
   size_t position = 0;
   uint64_t rowId = 0;  // of the row at `position`, to find it again after compaction
   std::vector<Value> buffer;  // the row being edited or inserted
+  // Where each field of the current row starts, worked out once per row.
+  std::vector<uint32_t> offsets;
+  const char* offsetsOf = nullptr;
+
+  journal::RawField Raw(size_t column) {
+    const Row& row = data->rows[position];
+    if (offsetsOf != row.data.data() || offsets.empty()) {
+      journal::FieldOffsets(data->fields, row.data, offsets);
+      offsetsOf = row.data.data();
+    }
+    return journal::FieldAt(data->fields[column].type, row.data, offsets[column]);
+  }
 
   // Re-resolves the table after the store rebuilt its rows.
   TableData& Data(const std::string& tableName) {
     if (generation != store->Generation()) {
       data = &store->Table(tableName);
       generation = store->Generation();
-      auto found = data->positionOf.find(rowId);
-      position = found != data->positionOf.end() && data->rows[found->second].live ? found->second : data->rows.size();
+      const uint32_t found = data->PositionOf(rowId);
+      position = found != TableData::kNone ? found : data->rows.size();
     }
     return *data;
   }
@@ -168,17 +180,14 @@ bool Table::findKey(const std::string& index, int64_t asInteger, const std::stri
   Cancel();
   TableData& data = *impl_->data;
   const IndexData& found = data.Index(index);
+  const FieldType type = data.fields[found.column].type;
   Value key;
   key.present = true;
-  key.integer = data.fields[found.column].type == FieldType::Boolean ? asInteger != 0 : asInteger;
+  key.integer = type == FieldType::Boolean ? asInteger != 0 : asInteger;
   key.text = asText;
-  auto hit = found.positions.find(data.KeyOf(found.column, key));
-  if (hit == found.positions.end() || hit->second.empty()) {
-    impl_->MoveTo(data.rows.size());
-    return false;
-  }
-  impl_->MoveTo(hit->second.front());
-  return true;
+  const uint32_t at = data.Find(found, journal::KeyBytes(type, key));
+  impl_->MoveTo(at == TableData::kNone ? data.rows.size() : at);
+  return at != TableData::kNone;
 }
 
 void Table::Append() {
@@ -246,14 +255,34 @@ bool Editing(TableState state) { return state == TableState::Edit || state == Ta
 const std::string& Field::Name() const { return table_->impl_->data->fields[column_].name; }
 FieldType Field::Type() const { return table_->impl_->data->fields[column_].type; }
 
+// A field's value as the readers convert it, whether it comes from the
+// edit buffer or from the stored row.
+struct FieldValue {
+  bool present = false;
+  int64_t integer = 0;
+  std::string_view text;
+};
+
 // The value as the field holds it now: the edit buffer while editing, else
 // the current row.
-Value Field::current() const {
+FieldValue Field::current() const {
   Table::Impl& impl = *table_->impl_;
-  if (Editing(table_->state_)) return impl.buffer[column_];
-  TableData& data = impl.Data(table_->tableName_);
+  if (Editing(table_->state_)) {
+    const Value& value = impl.buffer[column_];
+    return {value.present, value.integer, value.text};
+  }
+  impl.Data(table_->tableName_);
   if (impl.AtEof()) throw Error(ErrorCode::AtEof, "field " + Name() + " read past the last row");
-  return journal::DecodeField(data.fields, data.rows[impl.position].data, column_);
+  const journal::RawField raw = impl.Raw(column_);
+  switch (Type()) {
+    case FieldType::String:
+      return {raw.present, 0, raw.bytes};
+    case FieldType::Largeint:
+      return {raw.present, raw.Integer(), {}};
+    case FieldType::Boolean:
+      break;
+  }
+  return {raw.present, raw.present && raw.bytes[0] != 0, {}};
 }
 
 Value& Field::editable() {
@@ -266,10 +295,10 @@ Value& Field::editable() {
 }
 
 std::string Field::AsString() const {
-  const Value value = current();
+  const FieldValue value = current();
   if (!value.present) return {};
   switch (Type()) {
-    case FieldType::String: return value.text;
+    case FieldType::String: return std::string(value.text);
     case FieldType::Boolean: return value.integer ? "True" : "False";
     case FieldType::Largeint: break;
   }
@@ -277,14 +306,14 @@ std::string Field::AsString() const {
 }
 
 int64_t Field::AsInteger() const {
-  const Value value = current();
+  const FieldValue value = current();
   if (!value.present) return 0;
-  if (Type() == FieldType::String) return std::strtoll(value.text.c_str(), nullptr, 10);
+  if (Type() == FieldType::String) return std::strtoll(std::string(value.text).c_str(), nullptr, 10);
   return value.integer;
 }
 
 bool Field::AsBoolean() const {
-  const Value value = current();
+  const FieldValue value = current();
   if (!value.present) return false;
   if (Type() == FieldType::String) return value.text == "True" || value.text == "1";
   return value.integer != 0;

@@ -117,6 +117,7 @@ struct CreateSettings {
 namespace journal {
 struct Value;
 }
+struct FieldValue;
 class Store;  // one open file, shared by the Database and Table objects of a process
 
 // The database object: creates the file and its tables and indexes.
@@ -170,7 +171,7 @@ class Field {
  private:
   friend class Table;
   Field(Table& table, size_t column) : table_(&table), column_(column) {}
-  journal::Value current() const;
+  FieldValue current() const;
   journal::Value& editable();
   Table* table_;
   size_t column_;
