@@ -1,0 +1,23 @@
+# Sourced by the scripts: where things live and how the two trees are built.
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$top/build"
+jobs=2
+
+# build_tree DIR [configure options...] [-- build options...]
+build_tree() {
+  local dir=$1 configure=()
+  shift
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do configure+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  cmake -S "$top" -B "$dir" --log-level=WARNING "${configure[@]}"
+  cmake --build "$dir" -j"$jobs" "$@"
+}
+
+# The portable core with ASan and UBSan, as the top-level CMakeLists builds it by default.
+native_tree() { build_tree "$build/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"; }
+
+# Every deliverable and every test, cross-built for Windows.
+win_tree() {
+  build_tree "$build/win" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release "$@"
+}
