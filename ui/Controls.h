@@ -1,0 +1,182 @@
+// The plain controls of the forms. Each is created by its form from a table
+// row (Form::CreateControls / Form::Add) and reached by its design name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ui/Form.h"
+#include "ui/Window.h"
+
+namespace ui {
+
+class ImageList;
+
+// Every control: the form calls Create with its row and parent window.
+class TableControl : public Control {
+ public:
+  virtual void Create(HWND parent, const ControlSpec& spec) = 0;
+};
+
+class Label : public TableControl {
+ public:
+  void Create(HWND parent, const ControlSpec& spec) override;
+};
+
+class Button : public TableControl {
+ public:
+  // Clicking sets the form's ModalResult when this is not mrNone.
+  int modalResult = mrNone;
+  void Create(HWND parent, const ControlSpec& spec) override;
+  void Click();  // as the user would
+ protected:
+  bool OnCommand(WORD code, WORD id, LRESULT& result) override;
+};
+
+class Edit : public TableControl {
+ public:
+  std::function<void()> onChange;
+  void Create(HWND parent, const ControlSpec& spec) override;
+  void SetReadOnly(bool on);
+  void SelectAll();
+ protected:
+  bool OnCommand(WORD code, WORD id, LRESULT& result) override;
+};
+
+class CheckBox : public TableControl {
+ public:
+  void Create(HWND parent, const ControlSpec& spec) override;
+  bool Checked() const;
+  void SetChecked(bool on);  // does not fire onClick
+  void Click();
+ protected:
+  bool OnCommand(WORD code, WORD id, LRESULT& result) override;
+};
+
+class RadioButton : public CheckBox {
+ public:
+  void Create(HWND parent, const ControlSpec& spec) override;
+};
+
+class ComboBox : public TableControl {
+ public:
+  std::function<void()> onChange;  // selection (or simple-style text) changed
+  void Create(HWND parent, const ControlSpec& spec) override;
+  int Add(const std::string& text);
+  void Clear();
+  int Count() const;
+  int ItemIndex() const;
+  void SetItemIndex(int index);
+  std::string ItemText(int index) const;
+ protected:
+  bool OnCommand(WORD code, WORD id, LRESULT& result) override;
+};
+
+// Containers take children from the table rows naming them as parent.
+class GroupBox : public TableControl {
+ public:
+  void Create(HWND parent, const ControlSpec& spec) override;
+};
+
+enum class Bevel { None, Raised, Lowered };
+
+class Panel : public TableControl {
+ public:
+  void Create(HWND parent, const ControlSpec& spec) override;
+  void SetBevel(Bevel bevel);
+ protected:
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+  Bevel bevel_ = Bevel::Raised;
+};
+
+// Docked beside the control it resizes (the nearest earlier sibling docked to
+// the same edge); dragging it changes that control's width or height.
+class Splitter : public TableControl {
+ public:
+  int minSize = 30;
+  std::function<void()> onMoved;
+  void Create(HWND parent, const ControlSpec& spec) override;
+  Control* Target() const;
+ protected:
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+ private:
+  int dragStart_ = -1, startSize_ = 0;
+};
+
+class Page : public Panel {
+ public:
+  void Create(HWND parent, const ControlSpec& spec) override;
+};
+
+// A page control without tabs: the page is chosen in code.
+class PageList : public TableControl {
+ public:
+  std::function<void()> onChange;
+  void Create(HWND parent, const ControlSpec& spec) override;
+  void AddPage(Page& page);  // the form adds Page rows naming this list
+  int PageCount() const { return static_cast<int>(pages_.size()); }
+  Page& PageAt(int index) const { return *pages_.at(index); }
+  int ActivePage() const { return active_; }
+  void SetActivePage(int index);  // fires onChange when it changes
+ protected:
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+ private:
+  std::vector<Page*> pages_;
+  int active_ = -1;
+};
+
+// The slider: range 0-100 unless changed, step 1.
+class TrackBar : public TableControl {
+ public:
+  std::function<void()> onChange;  // the user moved it
+  std::function<void()> onClick;   // the user let it go (click or end of drag)
+  void Create(HWND parent, const ControlSpec& spec) override;
+  int Position() const;
+  void SetPosition(int value);  // no events
+  void SetRange(int low, int high);
+  int Max() const;
+ protected:
+  bool OnScroll(WORD code, LRESULT& result) override;
+};
+
+// A picture (bitmap or icon), clickable.
+class Image : public TableControl {
+ public:
+  void Create(HWND parent, const ControlSpec& spec) override;
+  void SetBitmap(HBITMAP bitmap);  // not owned
+  void SetIcon(HICON icon);        // not owned
+  void SetPicture(ImageList* list, int index);
+ protected:
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+  virtual void Paint(HDC dc, const RECT& client);
+  HBITMAP bitmap_ = nullptr;
+  HICON icon_ = nullptr;
+  ImageList* list_ = nullptr;
+  int index_ = -1;
+};
+
+// Class "TFlatButton": picture and caption, flat until the mouse is over it.
+class FlatButton : public Image {
+ public:
+  int modalResult = mrNone;
+  void Create(HWND parent, const ControlSpec& spec) override;
+  void Click();
+ protected:
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+  void Paint(HDC dc, const RECT& client) override;
+  bool hot_ = false, pressed_ = false;
+};
+
+// A picture that changes while the mouse is over it.
+class HoverImage : public Image {
+ public:
+  void Create(HWND parent, const ControlSpec& spec) override;
+  void SetHoverPicture(ImageList* list, int index);
+ protected:
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+  void Paint(HDC dc, const RECT& client) override;
+  int hoverIndex_ = -1;
+  bool hot_ = false;
+};
+
+}  // namespace ui
