@@ -1,0 +1,91 @@
+// The movie control: a child window that loads a SWF movie from a file or a
+// web address, steps through its frames at the movie's rate and loops, and
+// paints it. It stands where the Shockwave Flash control stood, with the
+// members the program used of that control.
+//
+// Frames are numbered 1 to TotalFrames. GotoFrame takes the same numbers and
+// keeps a number outside that range to the nearest end (0 goes to 1).
+//
+// Until frame content is rendered, painting shows the stage in the movie's
+// background colour, scaled to fit the control with its proportions kept
+// ("show all"), and a small position indicator "frame n / total".
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "moviecontrol/swfParser.h"
+#include "ui/Window.h"
+
+namespace moviecontrol {
+
+class TMovieControl : public ui::Control {
+ public:
+  static constexpr const char* kClassName = "TReelMovieControl";
+  // ReadyState values: nothing loaded, loading, fully loaded.
+  static constexpr int kEmpty = 0;
+  static constexpr int kLoading = 1;
+  static constexpr int kLoaded = 4;
+
+  TMovieControl();
+  ~TMovieControl() override;
+
+  void Create(HWND parent, int left, int top, int width, int height);
+
+  // The name last set, as set; empty when none was ever set. Setting it
+  // unloads the current movie and loads the new one in the background. A
+  // name that gives no movie (missing file, not a SWF, "aaa") leaves the
+  // control empty, silently.
+  const std::string& Movie() const { return movie_; }
+  void SetMovie(const std::string& source);
+
+  int ReadyState() const { return state_; }
+  int TotalFrames() const;   // 0 until loaded
+  int CurrentFrame() const;  // 0 until loaded
+  bool Playing() const { return playing_; }
+  // The loaded movie's header, or nullptr.
+  const SwfMovie* Loaded() const { return state_ == kLoaded ? &swf_ : nullptr; }
+
+  // A movie plays as soon as it has loaded. Stop and StopPlay both pause
+  // where it is; Play goes on from there.
+  void Play();
+  void Stop();
+  void StopPlay();
+  void GotoFrame(int frame);
+
+  // Paints what the control shows, at its size, into `dc` at (x, y).
+  void PaintTo(HDC dc, int x, int y) const;
+
+  // Told when ReadyState changes (a load finished, failed or was replaced).
+  std::function<void()> onReadyStateChange;
+
+  // The frame timer's id, for tests that step frames with WM_TIMER.
+  static constexpr UINT_PTR kFrameTimer = 1;
+
+ protected:
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+  void OnDestroyed() override;
+
+ private:
+  struct LoadJob;
+
+  void StartLoad();
+  void CancelLoad();
+  void FinishLoad(unsigned id);
+  void SetState(int state);
+  void Advance();
+  void ArmTimer();
+  void Render(HDC dc, const RECT& box) const;
+
+  std::string movie_;
+  int state_ = kEmpty;
+  SwfMovie swf_;
+  int frame_ = 0;
+  bool playing_ = true;
+  bool timerArmed_ = false;
+  std::shared_ptr<LoadJob> job_;
+  unsigned nextJobId_ = 0;
+};
+
+}  // namespace moviecontrol

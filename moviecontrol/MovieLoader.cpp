@@ -1,0 +1,87 @@
+#include "moviecontrol/MovieLoader.h"
+
+#include <windows.h>
+#include <wininet.h>
+
+#include <memory>
+
+#include "moviecontrol/swfParser.h"
+
+namespace moviecontrol {
+namespace {
+
+constexpr DWORD kTimeoutMs = 30000;
+
+struct InternetHandleCloser {
+  void operator()(HINTERNET handle) const { InternetCloseHandle(handle); }
+};
+using InternetHandle = std::unique_ptr<void, InternetHandleCloser>;
+
+struct FileCloser {
+  void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using FileHandle = std::unique_ptr<void, FileCloser>;
+
+std::optional<std::string> ReadLocalFile(const std::string& path, const std::atomic<bool>& cancelled) {
+  HANDLE raw = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (raw == INVALID_HANDLE_VALUE) return std::nullopt;
+  FileHandle file(raw);
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(raw, &size) || size.QuadPart > kMaxBodyBytes) return std::nullopt;
+  std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
+  size_t done = 0;
+  while (done < bytes.size()) {
+    if (cancelled) return std::nullopt;
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 20));
+    if (!ReadFile(raw, bytes.data() + done, want, &got, nullptr) || got == 0) break;
+    done += got;
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+std::optional<std::string> Download(const std::string& address, const std::atomic<bool>& cancelled) {
+  InternetHandle session(InternetOpenA("Reelkeep", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+  if (!session) return std::nullopt;
+  DWORD timeout = kTimeoutMs;
+  for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT})
+    InternetSetOptionA(session.get(), option, &timeout, sizeof timeout);
+  InternetHandle request(InternetOpenUrlA(session.get(), address.c_str(), nullptr, 0,
+                                          INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES, 0));
+  if (!request) return std::nullopt;
+  DWORD status = 0, length = sizeof status;
+  if (!HttpQueryInfoA(request.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length, nullptr) ||
+      status != 200)
+    return std::nullopt;
+  std::string bytes;
+  char chunk[16384];
+  for (;;) {
+    if (cancelled) return std::nullopt;
+    DWORD got = 0;
+    if (!InternetReadFile(request.get(), chunk, sizeof chunk, &got)) return std::nullopt;
+    if (got == 0) return bytes;
+    if (bytes.size() + got > kMaxBodyBytes) return std::nullopt;
+    bytes.append(chunk, got);
+  }
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if ((text[i] | 0x20) != prefix[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+bool IsWebAddress(std::string_view source) {
+  return StartsWithNoCase(source, "http://") || StartsWithNoCase(source, "https://");
+}
+
+std::optional<std::string> FetchMovieBytes(const std::string& source, const std::atomic<bool>& cancelled) {
+  return IsWebAddress(source) ? Download(source, cancelled) : ReadLocalFile(source, cancelled);
+}
+
+}  // namespace moviecontrol
