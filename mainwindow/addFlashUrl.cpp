@@ -1,0 +1,81 @@
+#include "mainwindow/addFlashUrl.h"
+
+#include <array>
+#include <cstring>
+#include <tuple>
+
+#include "mainwindow/ansiText.h"
+#include "ui/Dialogs.h"
+
+namespace {
+
+constexpr const char* kFallbackFileName = "movie.swf";
+
+bool ForbiddenInFileName(unsigned char c) {
+  return c < 32 || std::strchr("<>:\"|?*\\/", c) != nullptr;
+}
+
+// CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name devices whatever follows the
+// first dot.
+bool IsDeviceName(const std::string& name) {
+  const std::string stem = LowerAnsi(name.substr(0, name.find('.')));
+  static const std::array<const char*, 4> plain = {"con", "prn", "aux", "nul"};
+  for (const char* device : plain)
+    if (stem == device) return true;
+  return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '1' &&
+         stem[3] <= '9';
+}
+
+}  // namespace
+
+std::string CleanFileName(const std::string& name) {
+  std::string clean = name;
+  for (char& c : clean)
+    if (ForbiddenInFileName(static_cast<unsigned char>(c))) c = '_';
+  // Windows drops trailing dots and blanks, which would make "..", "." or
+  // another name out of what is written here.
+  while (!clean.empty() && (clean.back() == '.' || clean.back() == ' ')) clean.pop_back();
+  if (clean.empty()) return kFallbackFileName;
+  if (IsDeviceName(clean)) clean.insert(0, "_");
+  return clean;
+}
+
+std::string FileNameFromUrl(const std::string& url) {
+  const size_t slash = url.rfind('/');
+  return CleanFileName(slash == std::string::npos ? url : url.substr(slash + 1));
+}
+
+std::pair<std::string, std::string> SplitFullFileName(const std::string& fullFileName) {
+  const size_t cut = fullFileName.find_last_of("\\:");
+  if (cut == std::string::npos) return {"", fullFileName};
+  std::string folder = fullFileName.substr(0, cut + 1);
+  if (folder.back() != '\\') folder += '\\';
+  return {folder, fullFileName.substr(cut + 1)};
+}
+
+TFlashItemObject MakeQueuedItem(TFlashItemObject item, const std::string& url, const TCategoryObject& category,
+                                const std::string& fullFileName) {
+  item.url = url;
+  item.savefilename = FileNameFromUrl(url);
+  item.down_state = FlashState::Queued;
+  item.savepath = category.path;
+  item.category_name = category.name;
+  item.category_id = category.id;
+  if (!fullFileName.empty()) std::tie(item.savepath, item.savefilename) = SplitFullFileName(fullFileName);
+  return item;
+}
+
+void FileFlashUrl(const std::string& url, int32_t categoryId, const std::string& fullFileName) {
+  auto item = FlashItemDelegate->NewFlashItem();
+  auto category = CategoryDelegate->GetCategory(categoryId);
+  if (!category) category = CategoryDelegate->GetCategory(kFallbackCategoryId);
+  if (!category) {
+    // A catalogue without its system rows still files the item somewhere.
+    category = std::make_unique<TCategoryObject>();
+    category->id = kFallbackCategoryId;
+    category->name = "Downloaded";
+  }
+  FlashItemDelegate->AddFlashItem(MakeQueuedItem(*item, url, *category, fullFileName));
+  if (AppOptions && AppOptions->b_pop_task_added)
+    ui::GetDialogs().ShowInfo(url + " added!", "Information");
+}

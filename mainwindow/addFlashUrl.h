@@ -1,0 +1,37 @@
+// Filing an address found elsewhere (detect dialog, shortcut bar, page
+// extension) as a queued flash item.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "catalogue/delegate.h"
+
+// Where items go whose category the catalogue does not hold ("Downloaded").
+inline constexpr int32_t kFallbackCategoryId = 2;
+
+// A name taken from outside made a plain Windows file name: no drive, colon,
+// "\" or "/", none of <>"|?* or control characters (each becomes "_"), no
+// trailing dots or blanks, no device name (CON, NUL, COM1, ...), never "." or
+// ".." and never empty ("movie.swf" then).
+std::string CleanFileName(const std::string& name);
+
+// The file name an address gives: the text after its last "/" (the whole
+// address when it has none), cleaned.
+std::string FileNameFromUrl(const std::string& url);
+
+// A full file name picked in a save dialog split into its folder, ending with
+// "\", and its name: d:\x\y.swf gives d:\x\ and y.swf.
+std::pair<std::string, std::string> SplitFullFileName(const std::string& fullFileName);
+
+// The queued item for an address in a category; a non-empty full file name
+// (the user's own choice) decides the folder and name instead.
+TFlashItemObject MakeQueuedItem(TFlashItemObject item, const std::string& url, const TCategoryObject& category,
+                                const std::string& fullFileName);
+
+// Adds a queued flash item through the facades: the category by id, or
+// "Downloaded" when the catalogue holds no such category; the duplicate
+// question of the store; the "added!" message when b_pop_task_added is set.
+// Refreshing the views and waking the queue is the caller's.
+void FileFlashUrl(const std::string& url, int32_t categoryId, const std::string& fullFileName);

@@ -1,0 +1,136 @@
+// The main window: category tree, item list, information grid and preview
+// pane, with its menus, tool bar, tray icon and F7 hot key. Other processes
+// find it by its class name and hand movies over with WM_COPYDATA.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "catalogue/valueObject.h"
+#include "ui/Toolkit.h"
+
+inline constexpr const char* kMainWindowClass = "TReelkeepMain";
+inline constexpr const char* kCategoriesChangedMessage = "ref1";
+inline constexpr const char* kCreatingEventName = "ReelkeepCreating";
+inline constexpr const char* kHotKeyAtomName = "MyHotKey";
+inline constexpr UINT kHotKeyVirtualKey = VK_F7;
+inline constexpr const char* kTrayHint = "Press F7 to Show/Hide MainForm";
+
+// The registered message "ref1": the catalogue's categories changed.
+extern UINT CategoriesChangedMsg;
+// Detect dialogs that are open; brought to the front after the main window.
+extern std::vector<HWND> ModalFormList;
+void deleteFromModalFormList(HWND form);
+// Serialises changes of an item's state (the commands and the queue).
+extern std::unique_ptr<std::mutex> ItemStateLock;
+
+// Files an address as a queued item (category -1 or unknown: "Downloaded"),
+// refreshes the item list and wakes the queue.
+void AddFlashUrl(const std::string& url, int32_t categoryId, const std::string& fullFileName);
+
+// Posts "ref1" to every top-level window, with the main window as wParam.
+void NotifyCategoriesChanged();
+
+// The folder of the running program, with a trailing backslash.
+std::string ProgramFolder();
+// Home page of the about box: "Homepage" in section "Info" of stash.ini in
+// the program's folder; empty when either is missing.
+std::string ReadHomePage();
+
+class TMainForm : public ui::Form {
+ public:
+  // Creates the window (hidden) and runs FormCreate. `startHidden` is the
+  // "-mini" start: minimised into the tray.
+  explicit TMainForm(bool startHidden);
+  ~TMainForm() override;
+
+  // Part of the main window other units call.
+  void RefreshItemList();
+  void RefreshCategoryTree();
+  void FillItemList();
+  void UpdateSelectionView();
+  void UpdateActions();
+  void ToggleMainWindow();
+  void ShowItemInfo(const TFlashItemObject& item);
+  // The download queue starts its next task here.
+  void WakeQueue();
+
+  // The controls by their design names.
+  ui::TreeView& tvwclass() const { return Get<ui::TreeView>("tvwclass"); }
+  ui::ListView& lvFlashItemsList() const { return Get<ui::ListView>("lvFlashItemsList"); }
+  ui::InfoGrid& lvItemInfo() const { return Get<ui::InfoGrid>("lvItemInfo"); }
+  ui::FileList& sysFileListView() const { return Get<ui::FileList>("sysFileListView"); }
+  ui::FolderTree& sysFolderTree() const { return Get<ui::FolderTree>("sysFolderTree"); }
+  ui::PageList& PageList() const { return Get<ui::PageList>("PageList"); }
+  ui::StatusBar& StatusBar1() const { return Get<ui::StatusBar>("StatusBar1"); }
+  ui::ToolBar& ToolBar1() const { return Get<ui::ToolBar>("ToolBar1"); }
+  ui::CheckBox& chk_preview() const { return Get<ui::CheckBox>("chk_preview"); }
+
+  ui::TrayIcon& RxTrayIcon() { return trayIcon_; }
+  ui::PopupMenu& TrayMenu() { return trayMenu_; }
+  ui::PopupMenu& ItemMenu() { return itemMenu_; }
+  ui::PopupMenu& CategoryMenu() { return categoryMenu_; }
+  ui::PopupMenu& AddTaskMenu() { return addTaskMenu_; }
+  ui::MainMenu& MainMenu1() { return mainMenu_; }
+  int HotKeyId() const { return hotKeyId_; }
+
+  // The commands; those of later work are present and do nothing yet.
+  struct Actions {
+    ui::Action AddFlashItemAction, DetectFlashfromUrl, DetectFlashfromCache, StartDownAction, ExitAction,
+        DeleteFlashItemAction, ClearFlashItemAction, PlayStandAlone, UpdateItemProperty, AddCategoryAction,
+        DeleteCategoryAction, actPlayStandAlone, SearchAction, SetOptions, ShowAbout, ExploreItem,
+        UpdateCatProperty, RenameItem;
+  };
+  Actions& actions() { return actions_; }
+
+ protected:
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  void CreateLayout();
+  void CreatePictures();
+  void CreateActions();
+  void CreateMenus();
+  void CreateToolBar();
+  void BindEvents();
+  void FormCreate(bool startHidden);
+  void FormDestroy();
+  void FormCloseQuery(bool& canClose);
+
+  // A menu entry with its own caption that runs an action and follows its
+  // enabled state.
+  ui::MenuItem& AddLinked(ui::MenuItem& menu, const std::string& caption, ui::Action& action);
+  void SyncLinkedItems();
+
+  // Handlers, named control plus event.
+  void tvwclassChange();
+  void tvwclassMouseDown(ui::MouseButton button, int x, int y);
+  void lvFlashItemsListSelectItem(int row, bool selected);
+  void lvFlashItemsListClick();
+  void lvFlashItemsListDblClick();
+  bool lvFlashItemsListKeyDown(int virtualKey);
+  void PageListChange();
+  void sysFileListViewClick();
+  void pnlinfosResize();
+  void helpmanual1Click();
+  void ShowAboutExecute();
+  void ShowWindow1Click();
+  void ApplicationEvents1Minimize();
+  void WMCopyData(const COPYDATASTRUCT* data);
+
+  Actions actions_;
+  ui::MainMenu mainMenu_;
+  ui::PopupMenu itemMenu_, categoryMenu_, trayMenu_, addTaskMenu_;
+  std::vector<std::pair<ui::MenuItem*, ui::Action*>> linked_;
+  ui::TrayIcon trayIcon_;
+  std::unique_ptr<ui::ImageList> toolPictures_, treePictures_, statePictures_;
+  int hotKeyId_ = 0;
+  std::string homePage_;
+};
+
+// The program's main window while it exists.
+extern TMainForm* MainForm;

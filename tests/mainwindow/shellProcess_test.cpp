@@ -1,0 +1,238 @@
+// reelkeep.exe as its own process on a private catalogue (the install folder
+// in HKCU points at a temporary folder): one instance, "-mini", and the
+// messages another process sends it.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalogue/appDao.h"
+#include "mainwindow/saveUrlData.h"
+#include "tests/catalogue/CatalogueFixture.h"
+#include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Polls until the condition holds or five seconds pass.
+template <class Condition>
+bool WaitFor(Condition condition) {
+  for (auto until = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < until;) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return condition();
+}
+
+// A started reelkeep.exe; ended by closing its main window, killed only when
+// it does not end.
+class Program {
+ public:
+  explicit Program(const std::string& argument = "") {
+    std::string command = "\"" + testsupport::HelperProgram("reelkeep") + "\"";
+    if (!argument.empty()) command += " " + argument;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info_))
+      throw std::runtime_error("cannot start reelkeep.exe");
+    CloseHandle(info_.hThread);
+  }
+  ~Program() {
+    if (HWND main = MainWindowOf()) PostMessageA(main, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(info_.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(info_.hProcess, 99);
+    CloseHandle(info_.hProcess);
+  }
+  // Exit code, or -1 while it runs after `ms`.
+  int WaitExit(DWORD ms) {
+    if (WaitForSingleObject(info_.hProcess, ms) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(info_.hProcess, &code);
+    return static_cast<int>(code);
+  }
+  HWND MainWindowOf() const {
+    struct Search {
+      DWORD pid;
+      HWND found;
+    } search{info_.dwProcessId, nullptr};
+    EnumWindows(
+        [](HWND hwnd, LPARAM param) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(param);
+          DWORD pid = 0;
+          GetWindowThreadProcessId(hwnd, &pid);
+          char name[64] = "";
+          GetClassNameA(hwnd, name, sizeof name);
+          if (pid == s->pid && std::string(name) == "TReelkeepMain") s->found = hwnd;
+          return s->found == nullptr;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+  }
+
+ private:
+  PROCESS_INFORMATION info_{};
+};
+
+// The first visible child window of a class (the category tree, the item list).
+HWND VisibleChild(HWND parent, const char* className, int columnZeroWidth = 0) {
+  struct Search {
+    const char* cls;
+    int width;
+    HWND found;
+  } search{className, columnZeroWidth, nullptr};
+  EnumChildWindows(
+      parent,
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        char name[64] = "";
+        GetClassNameA(hwnd, name, sizeof name);
+        if (std::string(name) != s->cls || !IsWindowVisible(hwnd)) return TRUE;
+        if (s->width && SendMessageA(hwnd, LVM_GETCOLUMNWIDTH, 0, 0) != s->width) return TRUE;
+        s->found = hwnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+class Shell : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegCreateKeyExA(HKEY_CURRENT_USER, "SoftWare\\reelkeep", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr);
+    char saved[512] = "";
+    DWORD size = sizeof saved;
+    hadInstallPath_ = RegQueryValueExA(key_, "installpath", nullptr, nullptr, reinterpret_cast<BYTE*>(saved),
+                                       &size) == ERROR_SUCCESS;
+    if (hadInstallPath_) savedInstallPath_ = saved;
+    const std::string folder = dir.file("");
+    RegSetValueExA(key_, "installpath", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                   static_cast<DWORD>(folder.size() + 1));
+    // As the page extension does: the event exists before the program starts.
+    creating_ = CreateEventA(nullptr, TRUE, FALSE, "ReelkeepCreating");
+    ResetEvent(creating_);
+  }
+  void TearDown() override {
+    CloseHandle(creating_);
+    if (hadInstallPath_)
+      RegSetValueExA(key_, "installpath", 0, REG_SZ, reinterpret_cast<const BYTE*>(savedInstallPath_.c_str()),
+                     static_cast<DWORD>(savedInstallPath_.size() + 1));
+    else
+      RegDeleteValueA(key_, "installpath");
+    RegCloseKey(key_);
+  }
+
+  // Waits for the program to signal that its main window exists, then makes
+  // the event ready for the next start.
+  bool WaitCreated() {
+    const bool created = WaitForSingleObject(creating_, 20000) == WAIT_OBJECT_0;
+    ResetEvent(creating_);
+    return created;
+  }
+
+  // The catalogue the program uses, opened by this process too.
+  struct SharedCatalogue {
+    explicit SharedCatalogue(const std::string& file) {
+      DatabaseFileName = file;
+      TAppDao::OpenDatabase();
+    }
+    ~SharedCatalogue() {
+      TAppDao::CloseDatabase();
+      DatabaseFileName.clear();
+    }
+    TCategoryDao categories;
+    TFlashItemDao items;
+  };
+
+  testsupport::TempDir dir;
+
+ private:
+  HKEY key_ = nullptr;
+  bool hadInstallPath_ = false;
+  std::string savedInstallPath_;
+  HANDLE creating_ = nullptr;
+};
+
+TEST_F(Shell, ASecondStartEndsAtOnceAndLeavesTheFirstAsItWas) {
+  Program first("-mini");
+  ASSERT_TRUE(WaitCreated());
+  HWND main = first.MainWindowOf();
+  ASSERT_NE(main, nullptr);
+  EXPECT_FALSE(IsWindowVisible(main));  // -mini: hidden in the tray
+
+  Program second;
+  EXPECT_EQ(second.WaitExit(20000), 0);
+  EXPECT_FALSE(IsWindowVisible(main));  // hidden stays hidden
+  EXPECT_EQ(first.WaitExit(0), -1);
+}
+
+TEST_F(Shell, OnlyExactlyDashMiniStartsHidden) {
+  {
+    Program program("-MINI");
+    ASSERT_TRUE(WaitCreated());
+    ASSERT_TRUE(WaitFor([&] { return program.MainWindowOf() && IsWindowVisible(program.MainWindowOf()); }));
+  }
+  Program program("-mini");
+  ASSERT_TRUE(WaitCreated());
+  HWND main = program.MainWindowOf();
+  ASSERT_NE(main, nullptr);
+  EXPECT_FALSE(IsWindowVisible(main));
+  // The hot key brings it back (sent as the system would).
+  PostMessageA(main, WM_HOTKEY, 0, MAKELPARAM(0, VK_F7));
+  EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(main) != FALSE; }));
+}
+
+TEST_F(Shell, CopyDataFromAnotherProcessFilesAnItemTheListShows) {
+  Program program;
+  ASSERT_TRUE(WaitCreated());
+  HWND main = program.MainWindowOf();
+  ASSERT_NE(main, nullptr);
+  HWND list = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (list = VisibleChild(main, WC_LISTVIEWA, 150)) != nullptr; }));
+  EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 0);
+
+  const std::string record = EncodeSaveUrlData({"http://h/handed.swf", 6});
+  COPYDATASTRUCT data{0, static_cast<DWORD>(record.size()), const_cast<char*>(record.data())};
+  EXPECT_EQ(SendMessageA(main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), 0);
+  EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 1);  // the "Downloading" view shows the queue
+
+  SharedCatalogue catalogue(dir.file("reelkeep.dat"));
+  auto item = catalogue.items.GetByUrl("http://h/handed.swf");
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->down_state, 'N');
+  EXPECT_EQ(item->category_name, "Fun");
+}
+
+TEST_F(Shell, Ref1FromAnotherProcessRebuildsTheTree) {
+  Program program;
+  ASSERT_TRUE(WaitCreated());
+  HWND main = program.MainWindowOf();
+  ASSERT_NE(main, nullptr);
+  HWND tree = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (tree = VisibleChild(main, WC_TREEVIEWA)) != nullptr; }));
+  EXPECT_EQ(SendMessageA(tree, TVM_GETCOUNT, 0, 0), 7);
+
+  {
+    SharedCatalogue catalogue(dir.file("reelkeep.dat"));
+    auto clips = catalogue.categories.NewCategory(5);
+    clips->name = "Clips";
+    clips->path = "c:\\clips\\";
+    catalogue.categories.Insert(*clips);
+  }
+  const UINT ref1 = RegisterWindowMessageA("ref1");
+  PostMessageA(main, ref1, 0, 0);
+  EXPECT_TRUE(WaitFor([&] { return SendMessageA(tree, TVM_GETCOUNT, 0, 0) == 8; }));
+}
+
+TEST_F(Shell, ClosingTheWindowEndsTheProgram) {
+  Program program;
+  ASSERT_TRUE(WaitCreated());
+  ASSERT_TRUE(WaitFor([&] { return program.MainWindowOf() != nullptr; }));
+  PostMessageA(program.MainWindowOf(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(program.WaitExit(10000), 0);
+}
+
+}  // namespace
