@@ -80,9 +80,12 @@ LRESULT TrayIcon::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     return 0;
   }
   if (msg == taskbarCreated_ && taskbarCreated_) {
-    // The shell restarted: its icons are gone, ours comes back.
-    // (When the shell did not really restart the icon is still there.)
-    if (shown_ && !Notify(NIM_ADD)) shown_ = Notify(NIM_MODIFY);
+    // The shell restarted: its icons are gone, ours comes back. Taking it
+    // away first makes the add succeed even where the old one survived.
+    if (shown_) {
+      Notify(NIM_DELETE);
+      shown_ = Notify(NIM_ADD);
+    }
     return 0;
   }
   return Window::WndProc(msg, wp, lp);
