@@ -143,40 +143,31 @@ void Blowfish::DecryptBlock(const uint8_t in[8], uint8_t out[8]) const {
 // ---------------------------------------------------------------------------
 // Counter mode
 
+// Keystream is made four blocks at a time; a short last group uses only the
+// bytes it needs.
 void BlowfishCtr::Apply(uint64_t counter, uint8_t* data, size_t length) const {
-  constexpr size_t kBlock = 8;
-  for (; length >= 4 * kBlock; data += 4 * kBlock, length -= 4 * kBlock, counter += 4) {
+  constexpr size_t kGroup = 4 * 8;
+  for (; length > 0; counter += 4) {
     uint32_t left[4], right[4];
     for (int j = 0; j < 4; ++j) {
       left[j] = static_cast<uint32_t>((counter + j) >> 32);
       right[j] = static_cast<uint32_t>(counter + j);
     }
     cipher_.EncryptBlocks4(left, right);
-    for (int j = 0; j < 4; ++j) {
-      const uint64_t keystream = BigEndianImage64((uint64_t{left[j]} << 32) | right[j]);
-      uint64_t word;
-      std::memcpy(&word, data + j * kBlock, kBlock);
-      word ^= keystream;
-      std::memcpy(data + j * kBlock, &word, kBlock);
+    uint64_t keystream[4];
+    for (int j = 0; j < 4; ++j) keystream[j] = BigEndianImage64((uint64_t{left[j]} << 32) | right[j]);
+    if (length >= kGroup) {
+      uint64_t words[4];
+      std::memcpy(words, data, kGroup);
+      for (int j = 0; j < 4; ++j) words[j] ^= keystream[j];
+      std::memcpy(data, words, kGroup);
+      data += kGroup;
+      length -= kGroup;
+    } else {
+      const auto* bytes = reinterpret_cast<const uint8_t*>(keystream);
+      for (size_t i = 0; i < length; ++i) data[i] ^= bytes[i];
+      length = 0;
     }
-  }
-  for (; length >= kBlock; data += kBlock, length -= kBlock, ++counter) {
-    uint32_t left = static_cast<uint32_t>(counter >> 32);
-    uint32_t right = static_cast<uint32_t>(counter);
-    cipher_.EncryptBlock(left, right);
-    const uint64_t keystream = BigEndianImage64((uint64_t{left} << 32) | right);
-    uint64_t word;
-    std::memcpy(&word, data, kBlock);
-    word ^= keystream;
-    std::memcpy(data, &word, kBlock);
-  }
-  if (length > 0) {
-    uint8_t counterBytes[kBlock];
-    StoreBigEndian32(static_cast<uint32_t>(counter >> 32), counterBytes);
-    StoreBigEndian32(static_cast<uint32_t>(counter), counterBytes + 4);
-    uint8_t keystream[kBlock];
-    cipher_.EncryptBlock(counterBytes, keystream);
-    for (size_t i = 0; i < length; ++i) data[i] ^= keystream[i];
   }
 }
 

@@ -61,7 +61,8 @@ size_t TableData::Column(const std::string& fieldName) const {
 }
 
 void KeyIndex::Insert(uint64_t hash, uint32_t position) {
-  if ((used_ + 1) * 2 > slots_.size()) Rebuild(std::max<size_t>(16, live_ * 4));
+  // Grows fourfold: an index is mostly built in one go when a file is opened.
+  if ((used_ + 1) * 2 > slots_.size()) Rebuild(std::max<size_t>(16, live_ * 8));
   size_t at = hash & mask();
   while (slots_[at].position != kEmpty && slots_[at].position != kErased) at = (at + 1) & mask();
   if (slots_[at].position == kEmpty) ++used_;
