@@ -1,0 +1,29 @@
+// The page scanner's text work: finding movie and frame addresses in page
+// text, keeping address lists, and turning a round's bytes into page text.
+// Searches run on the lower-cased text; positions never leave the text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Sorts `list` case-blind (the locale's order), then appends `value` unless an
+// entry equals it case-blind. The list ends up sorted except its last entry.
+void addSortedUnique(std::vector<std::string>& list, const std::string& value);
+
+// Appends every quoted ".swf" reference of `pageText`, resolved against
+// `pageUrl`, to `movies` (through addSortedUnique). A page address that is
+// itself a movie is appended as it is, and nothing else.
+void extractMovieUrls(const std::string& pageText, const std::string& pageUrl, std::vector<std::string>& movies);
+
+// The src addresses of the page's "<iframe" tags, resolved against `pageUrl`,
+// sorted and unique as addSortedUnique keeps them.
+std::vector<std::string> extractFrameUrls(const std::string& pageText, const std::string& pageUrl);
+
+// The page text of a round: the bytes split into lines at CR, LF or CR LF,
+// each line cut at its first NUL, every line ended with CR LF.
+std::string buildPageText(const std::string& roundBuffer);
+
+// Host and port from the browser's "ProxyServer" text, split at the last ":";
+// from a per-scheme list ("http=h:p;ftp=...") only the http entry counts.
+// False, leaving both untouched, when no usable proxy is named.
+bool parseProxyServer(const std::string& value, std::string& host, std::string& port);

@@ -1,0 +1,210 @@
+// Page scans against a real loopback server: rounds of frames, failures,
+// the browser's proxy from the registry, and the page client itself.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/delegate.h"
+#include "discovery/pageScanner.h"
+#include "tests/support/HttpServer.h"
+
+using testsupport::HttpReply;
+using testsupport::HttpServer;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+const char* const kInternetSettings = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+
+// The proxy values of the current user, switched off around every test.
+class ProxyRegistry {
+ public:
+  ProxyRegistry() {
+    RegCreateKeyExA(HKEY_CURRENT_USER, kInternetSettings, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
+                    nullptr, &key_, nullptr);
+    Clear();
+  }
+  ~ProxyRegistry() {
+    Clear();
+    RegCloseKey(key_);
+  }
+  void SetEnable(DWORD on) {
+    RegSetValueExA(key_, "ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
+  }
+  void SetServer(const std::string& server) {
+    RegSetValueExA(key_, "ProxyServer", 0, REG_SZ, reinterpret_cast<const BYTE*>(server.c_str()),
+                   static_cast<DWORD>(server.size() + 1));
+  }
+  void Clear() {
+    RegDeleteValueA(key_, "ProxyEnable");
+    RegDeleteValueA(key_, "ProxyServer");
+  }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+std::string frameTag(const std::string& source) { return "<iframe src=\"" + source + "\"></iframe>\n"; }
+std::string movieTag(const std::string& source) { return "<embed src=\"" + source + "\">\n"; }
+
+class PageScan : public ::testing::Test {
+ protected:
+  PageScan() {
+    EventLogger = std::make_unique<TEventLogger>(
+        [this](const std::string&, const std::string& text) { notices.push_back(text); });
+  }
+  ~PageScan() override { EventLogger.reset(); }
+
+  std::vector<Strings> Scan(const std::string& pageUrl) {
+    std::vector<Strings> rounds;
+    scanPage(pageUrl, client, [&](const Strings& movies) { rounds.push_back(movies); });
+    return rounds;
+  }
+
+  ProxyRegistry proxy;
+  HttpServer server;
+  THttpPageClient client;
+  Strings notices;
+};
+
+}  // namespace
+
+TEST_F(PageScan, FramesAreScannedRoundByRoundAgainstThePageAddress) {
+  server.Serve("/site/index.html", HttpReply::Page(movieTag("intro.swf") + frameTag("a.html") + frameTag("b.html")));
+  // Frame text resolves against the first page, not against the frame.
+  server.Serve("/site/a.html", HttpReply::Page(movieTag("a1.swf") + frameTag("deep/c.html")));
+  HttpReply noLength = HttpReply::Page("<embed src='B1.SWF'>");
+  noLength.sendContentLength = false;
+  server.Serve("/site/b.html", noLength);
+  server.Serve("/site/deep/c.html", HttpReply::Page(movieTag("intro.swf")));
+
+  const std::string page = server.Url("/site/index.html");
+  const std::string site = server.Url("/site/");
+  EXPECT_EQ(Scan(page), (std::vector<Strings>{{site + "intro.swf"},
+                                               {site + "a1.swf", site + "b1.swf"},
+                                               {site + "intro.swf"}}));
+  EXPECT_TRUE(notices.empty());
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 4u);
+  for (const auto& request : requests) {
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.Header("User-Agent"), "Mozilla/3.0 (compatible)");
+    EXPECT_EQ(request.Header("Accept"), "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*");
+  }
+}
+
+TEST_F(PageScan, CyclicFramesAreFetchedOnce) {
+  server.Serve("/p1.html", HttpReply::Page(movieTag("one.swf") + frameTag("p2.html")));
+  server.Serve("/p2.html", HttpReply::Page(movieTag("two.swf") + frameTag("P1.html") + frameTag("p2.html")));
+  EXPECT_EQ(Scan(server.Url("/p1.html")),
+            (std::vector<Strings>{{server.Url("/one.swf")}, {server.Url("/two.swf")}}));
+  EXPECT_EQ(server.RequestCount("/p1.html"), 1);
+  EXPECT_EQ(server.RequestCount("/p2.html"), 1);
+}
+
+TEST_F(PageScan, FrameRoundsAreBounded) {
+  // d0 holds d1, d1 holds d2, ... a chain longer than the bound.
+  for (int i = 0; i < 20; ++i)
+    server.Serve("/d" + std::to_string(i) + ".html", HttpReply::Page(frameTag("d" + std::to_string(i + 1) + ".html")));
+  EXPECT_EQ(Scan(server.Url("/d0.html")).size(), static_cast<size_t>(1 + kMaxFrameRounds));
+  EXPECT_EQ(server.RequestCount("/d" + std::to_string(kMaxFrameRounds) + ".html"), 1);
+  EXPECT_EQ(server.RequestCount("/d" + std::to_string(kMaxFrameRounds + 1) + ".html"), 0);
+}
+
+TEST_F(PageScan, FailedFetchesShowANoticeAndTheRoundGoesOn) {
+  const std::string unreachable =
+      "http://127.0.0.1:" + std::to_string(testsupport::ClosedLoopbackPort()) + "/gone.html";
+  server.Serve("/index.html", HttpReply::Page(frameTag("missing.html") + frameTag("broken.html") +
+                                              frameTag(unreachable) + frameTag("good.html")));
+  server.Serve("/broken.html", HttpReply::Status(500, "Internal Server Error"));
+  server.Serve("/good.html", HttpReply::Page(movieTag("good.swf")));
+
+  EXPECT_EQ(Scan(server.Url("/index.html")), (std::vector<Strings>{{}, {server.Url("/good.swf")}}));
+  // The frame list's order depends on the port numbers.
+  std::sort(notices.begin(), notices.end());
+  EXPECT_EQ(notices, (Strings{"Failed: 404 Connection refused", "Failed: 404 Not Found",
+                              "Failed: 500 Internal Server Error"}));
+}
+
+TEST_F(PageScan, AFailedPageStillEndsItsRound) {
+  EXPECT_EQ(Scan(server.Url("/nothing.html")), std::vector<Strings>{{}});
+  EXPECT_EQ(notices, Strings{"Failed: 404 Not Found"});
+}
+
+TEST_F(PageScan, PagesGoThroughTheBrowsersProxy) {
+  HttpServer proxyServer;
+  // Some clients name the default port in the request; the address is the same.
+  proxyServer.SetHandler([](const testsupport::HttpRequest& request) {
+    std::string target = request.target;
+    if (const size_t port = target.find(":80/"); port != std::string::npos) target.erase(port, 3);
+    if (target == "http://pages.reelkeep.test/site/index.html")
+      return HttpReply::Page(movieTag("m.swf") + frameTag("f.html"));
+    if (target == "http://pages.reelkeep.test/site/f.html") return HttpReply::Page(movieTag("f.swf"));
+    return HttpReply::Status(404, "Not Found");
+  });
+  proxy.SetEnable(1);
+  proxy.SetServer(proxyServer.HostPort());
+
+  EXPECT_EQ(Scan("http://pages.reelkeep.test/site/index.html"),
+            (std::vector<Strings>{{"http://pages.reelkeep.test/site/m.swf"},
+                                  {"http://pages.reelkeep.test/site/f.swf"}}));
+  EXPECT_TRUE(notices.empty());
+  EXPECT_EQ(proxyServer.Requests().size(), 2u);
+  EXPECT_EQ(client.proxyHost(), "127.0.0.1");
+  EXPECT_EQ(client.proxyPort(), std::to_string(proxyServer.Port()));
+
+  // Switched off, the proxy read last stays in the client.
+  proxy.SetEnable(0);
+  Scan("http://pages.reelkeep.test/site/f.html");
+  EXPECT_EQ(proxyServer.Requests().size(), 3u);
+}
+
+TEST(ReadProxySettings, ReadsTheCurrentUsersSetting) {
+  ProxyRegistry proxy;
+  std::string host = "kept", port = "kept";
+  EXPECT_FALSE(readProxySettings(host, port));  // no ProxyEnable at all: no proxy
+  proxy.SetServer("proxy.test:8080");
+  EXPECT_FALSE(readProxySettings(host, port));
+  proxy.SetEnable(0);
+  EXPECT_FALSE(readProxySettings(host, port));
+  EXPECT_EQ(host, "kept");
+  proxy.SetEnable(1);
+  ASSERT_TRUE(readProxySettings(host, port));
+  EXPECT_EQ(host, "proxy.test");
+  EXPECT_EQ(port, "8080");
+  proxy.SetServer("");
+  EXPECT_FALSE(readProxySettings(host, port));
+}
+
+TEST(PageClient, ReportsStallsAndRefusalsAs404) {
+  HttpServer server;
+  HttpReply stall = HttpReply::Page("never sent");
+  stall.ending = HttpReply::Ending::Stall;
+  server.Serve("/stall.html", stall);
+  THttpPageClient client;
+  client.setTimeout(500);
+  std::string body = "before";
+  try {
+    client.get(server.Url("/stall.html"), body);
+    FAIL() << "a stalled reply must fail";
+  } catch (const THttpError& error) {
+    EXPECT_EQ(error.status(), 404);
+    EXPECT_EQ(error.reason(), "Timed out");
+  }
+  try {
+    client.get("http://127.0.0.1:" + std::to_string(testsupport::ClosedLoopbackPort()) + "/", body);
+    FAIL() << "a refused connection must fail";
+  } catch (const THttpError& error) {
+    EXPECT_EQ(error.status(), 404);
+  }
+  EXPECT_EQ(body, "before");
+  // An address without a scheme is taken as http.
+  server.Serve("/plain.html", HttpReply::Page("plain"));
+  client.get(server.HostPort() + "/plain.html", body);
+  EXPECT_EQ(body, "beforeplain");
+}
