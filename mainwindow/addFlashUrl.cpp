@@ -4,6 +4,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "discovery/ansiText.h"
 #include "mainwindow/ansiText.h"
 #include "ui/Dialogs.h"
 
@@ -18,7 +19,7 @@ bool ForbiddenInFileName(unsigned char c) {
 // CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name devices whatever follows the
 // first dot.
 bool IsDeviceName(const std::string& name) {
-  const std::string stem = LowerAnsi(name.substr(0, name.find('.')));
+  const std::string stem = ansiLowerCase(name.substr(0, name.find('.')));
   static const std::array<const char*, 4> plain = {"con", "prn", "aux", "nul"};
   for (const char* device : plain)
     if (stem == device) return true;

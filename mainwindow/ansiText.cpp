@@ -1,5 +1,7 @@
 #include "mainwindow/ansiText.h"
 
+#include "discovery/ansiText.h"
+
 std::string TrimText(const std::string& text) {
   size_t first = 0, last = text.size();
   while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
@@ -7,4 +9,4 @@ std::string TrimText(const std::string& text) {
   return text.substr(first, last - first);
 }
 
-std::string NodeKey(const std::string& text) { return LowerAnsi(TrimText(text)); }
+std::string NodeKey(const std::string& text) { return ansiLowerCase(TrimText(text)); }

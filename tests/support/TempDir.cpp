@@ -32,11 +32,13 @@ TempDir::~TempDir() {
 std::string TempDir::file(const std::string& name) const { return (path_ / name).string(); }
 
 std::string ReadFileBytes(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
+  std::ifstream in(fileName, std::ios::binary | std::ios::ate);
   if (!in) throw std::runtime_error("cannot read " + fileName);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!in) throw std::runtime_error("cannot read " + fileName);
+  return bytes;
 }
 
 void WriteFileBytes(const std::string& fileName, const std::string& bytes) {
