@@ -28,6 +28,7 @@ struct ListColumn {
 };
 inline constexpr std::array<ListColumn, 4> kItemListColumns = {
     {{"  Filename", 150}, {"Category", 100}, {"Process", 355}, {"Source Url", 200}}};
+inline constexpr int kProcessColumn = 2;
 inline constexpr int kSourceUrlColumn = 3;
 
 // The texts of an item's row, one per column ("Process" starts empty).

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "catalogue/delegate.h"
+#include "downloads/TaskManager.h"
 #include "mainwindow/UnitAbout.h"
 #include "mainwindow/categoryTreeView.h"
 #include "mainwindow/crashLog.h"
@@ -346,6 +347,11 @@ void TMainForm::FormCreate(bool startHidden) {
   RegisterHotKey(hwnd(), hotKeyId_, 0, kHotKeyVirtualKey);  // another holder of F7 is not reported
 
   ModalFormList.clear();
+  TheTaskManager = std::make_unique<TTaskManager>(TQueueHooks{
+      hwnd(), [this](const std::string& text) { StatusBar1().SetPanelText(0, text); },
+      [this] { RefreshItemList(); }, {}});
+  checkTimer_.onTimer = [this] { checkTimerTimer(); };
+  checkTimer_.SetEnabled(true);
   CategoriesChangedMsg = RegisterWindowMessageA(kCategoriesChangedMessage);
 
   if (HANDLE creating = CreateEventA(nullptr, TRUE, FALSE, kCreatingEventName)) {
@@ -357,20 +363,26 @@ void TMainForm::FormCreate(bool startHidden) {
 }
 
 void TMainForm::FormCloseQuery(bool& canClose) {
-  // The download queue asks here before stopping a running job.
-  canClose = true;
+  // Asks "Some jobs are running, quit anyway?" and stops the job on Yes.
+  canClose = ConfirmQuitWhileDownloading();
 }
+
+void TMainForm::checkTimerTimer() { QueueTimerTick(tag_); }
 
 void TMainForm::FormDestroy() {
   if (AppOptions) OptionsDelegate->SaveOptions(*AppOptions);
   AppOptions.reset();
   ItemStateLock.reset();
   ModalFormList.clear();
+  checkTimer_.SetEnabled(false);
+  TheTaskManager.reset();
   UnregisterHotKey(hwnd(), hotKeyId_);
   trayIcon_.Hide();
 }
 
-void TMainForm::WakeQueue() {}
+void TMainForm::WakeQueue() {
+  if (TheTaskManager) TheTaskManager->StartNext();
+}
 
 // ---- Shell ---------------------------------------------------------------------
 
@@ -417,6 +429,9 @@ LRESULT TMainForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_COPYDATA:
       WMCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lp));
+      return 0;
+    case WM_DOWNLOAD_PROGRESS:
+      ShowDownloadProgress(lvFlashItemsList(), kProcessColumn, wp, lp);
       return 0;
     default:
       break;

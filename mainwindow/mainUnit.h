@@ -100,6 +100,7 @@ class TMainForm : public ui::Form {
   void FormCreate(bool startHidden);
   void FormDestroy();
   void FormCloseQuery(bool& canClose);
+  void checkTimerTimer();
 
   // A menu entry with its own caption that runs an action and follows its
   // enabled state.
@@ -130,6 +131,9 @@ class TMainForm : public ui::Form {
   std::unique_ptr<ui::ImageList> toolPictures_, treePictures_, statePictures_;
   int hotKeyId_ = 0;
   std::string homePage_;
+  // The queue timer and its tick counter (the form's Tag).
+  ui::Timer checkTimer_{1000, false};
+  int tag_ = 0;
 };
 
 // The program's main window while it exists.

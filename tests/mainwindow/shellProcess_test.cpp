@@ -12,6 +12,7 @@
 #include "catalogue/appDao.h"
 #include "mainwindow/saveUrlData.h"
 #include "tests/catalogue/CatalogueFixture.h"
+#include "tests/support/HttpServer.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
 
@@ -185,7 +186,13 @@ TEST_F(Shell, OnlyExactlyDashMiniStartsHidden) {
   EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(main) != FALSE; }));
 }
 
-TEST_F(Shell, CopyDataFromAnotherProcessFilesAnItemTheListShows) {
+TEST_F(Shell, AnAddressHandedOverByAnotherProcessIsFiledAndDownloaded) {
+  testsupport::HttpServer server;
+  std::string movie(5000, '\0');
+  for (size_t i = 0; i < movie.size(); ++i) movie[i] = static_cast<char>(i * 7);
+  server.Serve("/handed.swf", testsupport::HttpReply::Page(movie, "application/x-shockwave-flash"));
+  const std::string address = server.Url("/handed.swf");
+
   Program program;
   ASSERT_TRUE(WaitCreated());
   HWND main = program.MainWindowOf();
@@ -194,16 +201,23 @@ TEST_F(Shell, CopyDataFromAnotherProcessFilesAnItemTheListShows) {
   ASSERT_TRUE(WaitFor([&] { return (list = VisibleChild(main, WC_LISTVIEWA, 150)) != nullptr; }));
   EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 0);
 
-  const std::string record = EncodeSaveUrlData({"http://h/handed.swf", 6});
+  const std::string record = EncodeSaveUrlData({address, 6});
   COPYDATASTRUCT data{0, static_cast<DWORD>(record.size()), const_cast<char*>(record.data())};
   EXPECT_EQ(SendMessageA(main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), 0);
-  EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 1);  // the "Downloading" view shows the queue
 
+  // Filed under "Fun", queued, then downloaded into the category's folder.
   SharedCatalogue catalogue(dir.file("reelkeep.dat"));
-  auto item = catalogue.items.GetByUrl("http://h/handed.swf");
-  ASSERT_NE(item, nullptr);
-  EXPECT_EQ(item->down_state, 'N');
+  std::unique_ptr<TFlashItemObject> item;
+  ASSERT_TRUE(WaitFor([&] {
+    item = catalogue.items.GetByUrl(address);
+    return item && item->down_state == 'D';
+  })) << "state " << (item ? item->down_state : '?');
   EXPECT_EQ(item->category_name, "Fun");
+  const std::string file = item->FilePath();
+  EXPECT_EQ(testsupport::ReadFileBytes(file), movie);
+  DeleteFileA(file.c_str());
+  // The finished item has left the "Downloading" view.
+  EXPECT_TRUE(WaitFor([&] { return SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) == 0; }));
 }
 
 TEST_F(Shell, Ref1FromAnotherProcessRebuildsTheTree) {
