@@ -24,17 +24,17 @@ void SetFormResult(Control& control, int result) {
 
 // ---- Label -------------------------------------------------------------------
 
-void Label::Create(HWND parent, const ControlSpec& spec) {
-  DWORD style = kChild | SS_NOTIFY | SS_LEFT | SS_NOPREFIX | (spec.settings & kBorder ? WS_BORDER : 0);
-  CreateSystem("STATIC", style, 0, spec.caption, spec.left, spec.top, spec.width, spec.height, parent);
+void Label::Create(HWND parent, const ControlSpec& design) {
+  DWORD style = kChild | SS_NOTIFY | SS_LEFT | SS_NOPREFIX | (design.settings & kBorder ? WS_BORDER : 0);
+  CreateSystem("STATIC", style, 0, design.caption, design.left, design.top, design.width, design.height, parent);
 }
 
 // ---- Button ------------------------------------------------------------------
 
-void Button::Create(HWND parent, const ControlSpec& spec) {
-  DWORD style = kChild | WS_TABSTOP | (spec.settings & kDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-  CreateSystem("BUTTON", style, 0, spec.caption, spec.left, spec.top, spec.width, spec.height, parent);
-  if (spec.settings & kDefault) modalResult = mrNone;
+void Button::Create(HWND parent, const ControlSpec& design) {
+  DWORD style = kChild | WS_TABSTOP | (design.settings & kDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+  CreateSystem("BUTTON", style, 0, design.caption, design.left, design.top, design.width, design.height, parent);
+  if (design.settings & kDefault) modalResult = mrNone;
 }
 
 void Button::Click() {
@@ -52,13 +52,13 @@ bool Button::OnCommand(WORD code, WORD, LRESULT&) {
 
 // ---- Edit --------------------------------------------------------------------
 
-void Edit::Create(HWND parent, const ControlSpec& spec) {
+void Edit::Create(HWND parent, const ControlSpec& design) {
   DWORD style = kChild | WS_TABSTOP | ES_AUTOHSCROLL;
-  if (spec.settings & kMultiLine)
+  if (design.settings & kMultiLine)
     style = (style & ~ES_AUTOHSCROLL) | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL;
-  if (spec.settings & kReadOnly) style |= ES_READONLY;
-  if (spec.settings & kPassword) style |= ES_PASSWORD;
-  CreateSystem("EDIT", style, WS_EX_CLIENTEDGE, spec.caption, spec.left, spec.top, spec.width, spec.height, parent);
+  if (design.settings & kReadOnly) style |= ES_READONLY;
+  if (design.settings & kPassword) style |= ES_PASSWORD;
+  CreateSystem("EDIT", style, WS_EX_CLIENTEDGE, design.caption, design.left, design.top, design.width, design.height, parent);
 }
 
 void Edit::SetReadOnly(bool on) { Send(EM_SETREADONLY, on); }
@@ -73,10 +73,10 @@ bool Edit::OnCommand(WORD code, WORD, LRESULT&) {
 
 // ---- CheckBox, RadioButton -----------------------------------------------------
 
-void CheckBox::Create(HWND parent, const ControlSpec& spec) {
-  CreateSystem("BUTTON", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, spec.caption, spec.left, spec.top, spec.width,
-               spec.height, parent);
-  SetChecked(spec.settings & kChecked);
+void CheckBox::Create(HWND parent, const ControlSpec& design) {
+  CreateSystem("BUTTON", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, design.caption, design.left, design.top, design.width,
+               design.height, parent);
+  SetChecked(design.settings & kChecked);
 }
 
 bool CheckBox::Checked() const { return Send(BM_GETCHECK) == BST_CHECKED; }
@@ -94,21 +94,21 @@ bool CheckBox::OnCommand(WORD code, WORD, LRESULT&) {
   return true;
 }
 
-void RadioButton::Create(HWND parent, const ControlSpec& spec) {
-  CreateSystem("BUTTON", kChild | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, spec.caption, spec.left, spec.top,
-               spec.width, spec.height, parent);
-  SetChecked(spec.settings & kChecked);
+void RadioButton::Create(HWND parent, const ControlSpec& design) {
+  CreateSystem("BUTTON", kChild | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, design.caption, design.left, design.top,
+               design.width, design.height, parent);
+  SetChecked(design.settings & kChecked);
 }
 
 // ---- ComboBox ----------------------------------------------------------------
 
-void ComboBox::Create(HWND parent, const ControlSpec& spec) {
-  bool simple = spec.settings & kSimple;
+void ComboBox::Create(HWND parent, const ControlSpec& design) {
+  bool simple = design.settings & kSimple;
   DWORD style = kChild | WS_TABSTOP | WS_VSCROLL | (simple ? CBS_SIMPLE | CBS_AUTOHSCROLL : CBS_DROPDOWNLIST);
   // A drop-down's window height includes its list.
-  int height = simple ? spec.height : spec.height + 200;
-  CreateSystem("COMBOBOX", style, 0, "", spec.left, spec.top, spec.width, height, parent);
-  if (simple && *spec.caption) SetText(spec.caption);
+  int height = simple ? design.height : design.height + 200;
+  CreateSystem("COMBOBOX", style, 0, "", design.left, design.top, design.width, height, parent);
+  if (simple && *design.caption) SetText(design.caption);
 }
 
 int ComboBox::Add(const std::string& text) {
@@ -140,17 +140,17 @@ bool ComboBox::OnCommand(WORD code, WORD, LRESULT&) {
 
 // ---- GroupBox ----------------------------------------------------------------
 
-void GroupBox::Create(HWND parent, const ControlSpec& spec) {
-  CreateSystem("BUTTON", kChild | BS_GROUPBOX, WS_EX_CONTROLPARENT, spec.caption, spec.left, spec.top, spec.width,
-               spec.height, parent);
+void GroupBox::Create(HWND parent, const ControlSpec& design) {
+  CreateSystem("BUTTON", kChild | BS_GROUPBOX, WS_EX_CONTROLPARENT, design.caption, design.left, design.top, design.width,
+               design.height, parent);
 }
 
 // ---- Panel -------------------------------------------------------------------
 
-void Panel::Create(HWND parent, const ControlSpec& spec) {
-  bevel_ = spec.settings & kBevelNone ? Bevel::None : spec.settings & kBevelLowered ? Bevel::Lowered : Bevel::Raised;
-  CreateOwn({"TPanel"}, kChild | WS_CLIPCHILDREN | (spec.settings & kBorder ? WS_BORDER : 0), WS_EX_CONTROLPARENT,
-            spec.caption, spec.left, spec.top, spec.width, spec.height, parent);
+void Panel::Create(HWND parent, const ControlSpec& design) {
+  bevel_ = design.settings & kBevelNone ? Bevel::None : design.settings & kBevelLowered ? Bevel::Lowered : Bevel::Raised;
+  CreateOwn({"TPanel"}, kChild | WS_CLIPCHILDREN | (design.settings & kBorder ? WS_BORDER : 0), WS_EX_CONTROLPARENT,
+            design.caption, design.left, design.top, design.width, design.height, parent);
 }
 
 void Panel::SetBevel(Bevel bevel) {
@@ -184,8 +184,8 @@ LRESULT Panel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   return Control::WndProc(msg, wp, lp);
 }
 
-void Page::Create(HWND parent, const ControlSpec& spec) {
-  ControlSpec page = spec;
+void Page::Create(HWND parent, const ControlSpec& design) {
+  ControlSpec page = design;
   page.settings |= kBevelNone;
   Panel::Create(parent, page);
   align = Align::Client;
@@ -194,9 +194,9 @@ void Page::Create(HWND parent, const ControlSpec& spec) {
 
 // ---- PageList ------------------------------------------------------------------
 
-void PageList::Create(HWND parent, const ControlSpec& spec) {
-  CreateOwn({"TPageList"}, kChild | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, "", spec.left, spec.top, spec.width,
-            spec.height, parent);
+void PageList::Create(HWND parent, const ControlSpec& design) {
+  CreateOwn({"TPageList"}, kChild | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, "", design.left, design.top, design.width,
+            design.height, parent);
 }
 
 void PageList::AddPage(Page& page) {
@@ -224,8 +224,8 @@ LRESULT PageList::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- Splitter ----------------------------------------------------------------
 
-void Splitter::Create(HWND parent, const ControlSpec& spec) {
-  CreateOwn({"TSplitter"}, kChild, 0, "", spec.left, spec.top, spec.width, spec.height, parent);
+void Splitter::Create(HWND parent, const ControlSpec& design) {
+  CreateOwn({"TSplitter"}, kChild, 0, "", design.left, design.top, design.width, design.height, parent);
 }
 
 Control* Splitter::Target() const {
@@ -289,9 +289,9 @@ LRESULT Splitter::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- TrackBar ----------------------------------------------------------------
 
-void TrackBar::Create(HWND parent, const ControlSpec& spec) {
-  CreateSystem(TRACKBAR_CLASSA, kChild | WS_TABSTOP | TBS_HORZ | TBS_AUTOTICKS | TBS_BOTH, 0, "", spec.left,
-               spec.top, spec.width, spec.height, parent);
+void TrackBar::Create(HWND parent, const ControlSpec& design) {
+  CreateSystem(TRACKBAR_CLASSA, kChild | WS_TABSTOP | TBS_HORZ | TBS_AUTOTICKS | TBS_BOTH, 0, "", design.left,
+               design.top, design.width, design.height, parent);
   SetRange(0, 100);
   Send(TBM_SETTICFREQ, 10);
   Send(TBM_SETLINESIZE, 0, 1);
@@ -319,9 +319,9 @@ bool TrackBar::OnScroll(WORD code, LRESULT&) {
 
 // ---- Image -------------------------------------------------------------------
 
-void Image::Create(HWND parent, const ControlSpec& spec) {
-  CreateOwn({"TImage"}, kChild | (spec.settings & kBorder ? WS_BORDER : 0), 0, spec.caption, spec.left, spec.top,
-            spec.width, spec.height, parent);
+void Image::Create(HWND parent, const ControlSpec& design) {
+  CreateOwn({"TImage"}, kChild | (design.settings & kBorder ? WS_BORDER : 0), 0, design.caption, design.left, design.top,
+            design.width, design.height, parent);
 }
 
 void Image::SetBitmap(HBITMAP bitmap) {
@@ -389,8 +389,8 @@ LRESULT Image::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- FlatButton ----------------------------------------------------------------
 
-void FlatButton::Create(HWND parent, const ControlSpec& spec) {
-  CreateOwn({"TFlatButton"}, kChild | WS_TABSTOP, 0, spec.caption, spec.left, spec.top, spec.width, spec.height,
+void FlatButton::Create(HWND parent, const ControlSpec& design) {
+  CreateOwn({"TFlatButton"}, kChild | WS_TABSTOP, 0, design.caption, design.left, design.top, design.width, design.height,
             parent);
 }
 
@@ -496,8 +496,8 @@ LRESULT FlatButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- HoverImage ----------------------------------------------------------------
 
-void HoverImage::Create(HWND parent, const ControlSpec& spec) {
-  CreateOwn({"TMouseEffectImage"}, kChild, 0, spec.caption, spec.left, spec.top, spec.width, spec.height, parent);
+void HoverImage::Create(HWND parent, const ControlSpec& design) {
+  CreateOwn({"TMouseEffectImage"}, kChild, 0, design.caption, design.left, design.top, design.width, design.height, parent);
 }
 
 void HoverImage::SetHoverPicture(ImageList* list, int index) {

@@ -137,41 +137,41 @@ void Form::CenterOn(HWND other) {
 }
 
 void Form::CreateControls(std::span<const ControlSpec> table) {
-  for (const ControlSpec& spec : table) Add(spec);
+  for (const ControlSpec& design : table) Add(design);
 }
 
-Control& Form::Add(const ControlSpec& spec) {
-  if (byName_.count(spec.name)) throw std::invalid_argument(std::string("duplicate control ") + spec.name);
-  return Place(MakeControl(spec.kind), spec);
+Control& Form::Add(const ControlSpec& design) {
+  if (byName_.count(design.name)) throw std::invalid_argument(std::string("duplicate control ") + design.name);
+  return Place(MakeControl(design.kind), design);
 }
 
-Control& Form::Place(std::unique_ptr<Control> owned, const ControlSpec& spec) {
+Control& Form::Place(std::unique_ptr<Control> owned, const ControlSpec& design) {
   auto* control = static_cast<TableControl*>(owned.get());
-  Control* container = spec.parent && *spec.parent ? &Find(spec.parent) : nullptr;
+  Control* container = design.parent && *design.parent ? &Find(design.parent) : nullptr;
   HWND parent = container ? container->hwnd() : hwnd_;
-  control->name = spec.name;
-  control->align = spec.align;
-  control->anchors = (spec.settings & kAnchorRight ? unsigned{AnchorRight} : 0u) | (spec.settings & kAnchorBottom ? unsigned{AnchorBottom} : 0u);
+  control->name = design.name;
+  control->align = design.align;
+  control->anchors = (design.settings & kAnchorRight ? unsigned{AnchorRight} : 0u) | (design.settings & kAnchorBottom ? unsigned{AnchorBottom} : 0u);
   control->creationOrder = nextCreationOrder++;
-  control->designBounds = {spec.left, spec.top, spec.left + spec.width, spec.top + spec.height};
+  control->designBounds = {design.left, design.top, design.left + design.width, design.top + design.height};
   RECT client{};
   GetClientRect(parent, &client);
   control->designParent = {client.right, client.bottom};
-  control->Create(parent, spec);
-  if (!control->hwnd()) throw std::runtime_error(std::string("cannot create control ") + spec.name);
-  if (spec.settings & kBold) control->SetFont(true);
-  if (spec.settings & kDisabled) control->SetEnabled(false);
-  if (spec.settings & kHidden) control->SetVisible(false);
-  if (spec.kind == Kind::Page) {
+  control->Create(parent, design);
+  if (!control->hwnd()) throw std::runtime_error(std::string("cannot create control ") + design.name);
+  if (design.settings & kBold) control->SetFont(true);
+  if (design.settings & kDisabled) control->SetEnabled(false);
+  if (design.settings & kHidden) control->SetVisible(false);
+  if (design.kind == Kind::Page) {
     auto* list = dynamic_cast<PageList*>(container);
-    if (!list) throw std::invalid_argument(std::string("page ") + spec.name + " outside a page list");
+    if (!list) throw std::invalid_argument(std::string("page ") + design.name + " outside a page list");
     list->AddPage(static_cast<Page&>(*control));
   }
-  if (spec.kind == Kind::Button || spec.kind == Kind::FlatButton) {
-    if (spec.settings & kDefault) defaultButton_ = control;
-    if (spec.settings & kCancel) cancelButton_ = control;
+  if (design.kind == Kind::Button || design.kind == Kind::FlatButton) {
+    if (design.settings & kDefault) defaultButton_ = control;
+    if (design.settings & kCancel) cancelButton_ = control;
   }
-  byName_[spec.name] = control;
+  byName_[design.name] = control;
   controls_.push_back(std::move(owned));
   LayoutChildren(parent);
   return *control;

@@ -118,7 +118,7 @@ class Form : public Window {
   // Creates the controls of a design table, in order.
   void CreateControls(std::span<const ControlSpec> table);
   // Creates one more control (as a table row would).
-  Control& Add(const ControlSpec& spec);
+  Control& Add(const ControlSpec& design);
 
   // The control of that design name; throws std::out_of_range when missing
   // or of another type.
@@ -166,7 +166,7 @@ class Form : public Window {
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
  private:
-  Control& Place(std::unique_ptr<Control> control, const ControlSpec& spec);
+  Control& Place(std::unique_ptr<Control> control, const ControlSpec& design);
 
   FormArgs args_;
   std::vector<std::unique_ptr<Control>> controls_;

@@ -4,19 +4,19 @@
 
 namespace ui {
 
-void ListView::Create(HWND parent, const ControlSpec& spec) {
+void ListView::Create(HWND parent, const ControlSpec& design) {
   DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | LVS_REPORT | LVS_SHAREIMAGELISTS;
-  if (!(spec.settings & kMultiSelect)) style |= LVS_SINGLESEL;
-  if (spec.settings & kShowSelAlways) style |= LVS_SHOWSELALWAYS;
-  if (spec.settings & kNoHeader) style |= LVS_NOCOLUMNHEADER;
-  if (!(spec.settings & kReadOnly)) style |= LVS_EDITLABELS;
-  CreateSystem(WC_LISTVIEWA, style, WS_EX_CLIENTEDGE, "", spec.left, spec.top, spec.width, spec.height, parent);
+  if (!(design.settings & kMultiSelect)) style |= LVS_SINGLESEL;
+  if (design.settings & kShowSelAlways) style |= LVS_SHOWSELALWAYS;
+  if (design.settings & kNoHeader) style |= LVS_NOCOLUMNHEADER;
+  if (!(design.settings & kReadOnly)) style |= LVS_EDITLABELS;
+  CreateSystem(WC_LISTVIEWA, style, WS_EX_CLIENTEDGE, "", design.left, design.top, design.width, design.height, parent);
   DWORD extended = LVS_EX_INFOTIP;
-  if (spec.settings & kRowSelect) extended |= LVS_EX_FULLROWSELECT;
-  if (spec.settings & kGridLines) extended |= LVS_EX_GRIDLINES;
-  if (spec.settings & kCheckBoxes) extended |= LVS_EX_CHECKBOXES;
+  if (design.settings & kRowSelect) extended |= LVS_EX_FULLROWSELECT;
+  if (design.settings & kGridLines) extended |= LVS_EX_GRIDLINES;
+  if (design.settings & kCheckBoxes) extended |= LVS_EX_CHECKBOXES;
   Send(LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
-  dragSource_ = spec.settings & kDragSource;
+  dragSource_ = design.settings & kDragSource;
 }
 
 void ListView::SetImageList(ImageList* smallImages) {
@@ -173,8 +173,8 @@ bool ListView::OnNotify(NMHDR* header, LRESULT&) {
 
 // ---- InfoGrid ----------------------------------------------------------------
 
-void InfoGrid::Create(HWND parent, const ControlSpec& spec) {
-  ControlSpec grid = spec;
+void InfoGrid::Create(HWND parent, const ControlSpec& design) {
+  ControlSpec grid = design;
   grid.settings |= kNoHeader | kGridLines | kRowSelect | kReadOnly;
   ListView::Create(parent, grid);
 }

@@ -59,10 +59,10 @@ void ToolButton::ActionChanged() {
 
 // ---- ToolBar -------------------------------------------------------------------
 
-void ToolBar::Create(HWND parent, const ControlSpec& spec) {
+void ToolBar::Create(HWND parent, const ControlSpec& design) {
   DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_NODIVIDER |
                 CCS_NORESIZE | CCS_NOPARENTALIGN;
-  CreateSystem(TOOLBARCLASSNAMEA, style, 0, "", spec.left, spec.top, spec.width, spec.height, parent);
+  CreateSystem(TOOLBARCLASSNAMEA, style, 0, "", design.left, design.top, design.width, design.height, parent);
   Send(TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON));
   Send(TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
   Send(TB_SETBITMAPSIZE, 0, MAKELONG(32, 32));
@@ -147,9 +147,9 @@ bool ToolBar::OnNotify(NMHDR* header, LRESULT& result) {
 
 // ---- StatusBar -------------------------------------------------------------------
 
-void StatusBar::Create(HWND parent, const ControlSpec& spec) {
+void StatusBar::Create(HWND parent, const ControlSpec& design) {
   CreateSystem(STATUSCLASSNAMEA, WS_CHILD | WS_VISIBLE | CCS_NOPARENTALIGN | CCS_NORESIZE | SBARS_SIZEGRIP, 0, "",
-               spec.left, spec.top, spec.width, spec.height, parent);
+               design.left, design.top, design.width, design.height, parent);
   if (align == Align::None) align = Align::Bottom;
 }
 

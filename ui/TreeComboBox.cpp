@@ -30,12 +30,12 @@ TreeComboBox::~TreeComboBox() {
   drop_.reset();
 }
 
-void TreeComboBox::Create(HWND parent, const ControlSpec& spec) {
+void TreeComboBox::Create(HWND parent, const ControlSpec& design) {
   CreateOwn({"TAdvTreeComboBox"}, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP, WS_EX_CLIENTEDGE, "",
-            spec.left, spec.top, spec.width, spec.height, parent);
+            design.left, design.top, design.width, design.height, parent);
   drop_ = std::make_unique<DropWindow>(*this);
   ControlSpec treeSpec{"", Kind::TreeView, 0, 0, dropWidth, dropHeight, "", kReadOnly | kShowSelAlways};
-  tree_.name = spec.name + std::string(".tree");
+  tree_.name = design.name + std::string(".tree");
   tree_.Create(drop_->hwnd(), treeSpec);
   tree_.onClick = [this] {
     POINT at;

@@ -95,12 +95,12 @@ bool TreeNode::Selected() const { return item_ && Relative(tree_, nullptr, TVGN_
 
 // ---- TreeView ------------------------------------------------------------------
 
-void TreeView::Create(HWND parent, const ControlSpec& spec) {
+void TreeView::Create(HWND parent, const ControlSpec& design) {
   DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | TVS_HASLINES | TVS_HASBUTTONS |
                 TVS_LINESATROOT | ExtraStyle();
-  if (spec.settings & kShowSelAlways) style |= TVS_SHOWSELALWAYS;
-  if (!(spec.settings & kReadOnly)) style |= TVS_EDITLABELS;
-  CreateSystem(WC_TREEVIEWA, style, WS_EX_CLIENTEDGE, "", spec.left, spec.top, spec.width, spec.height, parent);
+  if (design.settings & kShowSelAlways) style |= TVS_SHOWSELALWAYS;
+  if (!(design.settings & kReadOnly)) style |= TVS_EDITLABELS;
+  CreateSystem(WC_TREEVIEWA, style, WS_EX_CLIENTEDGE, "", design.left, design.top, design.width, design.height, parent);
 }
 
 void TreeView::SetImageList(ImageList* images) {

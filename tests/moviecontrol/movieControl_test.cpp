@@ -41,9 +41,9 @@ class MovieControlTest : public ::testing::Test {
     control_.Create(host_.hwnd(), 0, 0, 300, 100);
   }
 
-  std::string WriteMovie(const std::string& name, const SwfSpec& spec) {
+  std::string WriteMovie(const std::string& name, const SwfSpec& shape) {
     const std::string path = dir_.file(name);
-    testsupport::WriteFileBytes(path, MakeSwf(spec));
+    testsupport::WriteFileBytes(path, MakeSwf(shape));
     return path;
   }
 
@@ -97,10 +97,10 @@ class Picture {
 }  // namespace
 
 TEST_F(MovieControlTest, LoadsAFileInTheBackground) {
-  SwfSpec spec;
-  spec.frameCount = 41;
-  spec.compressed = true;
-  const std::string path = WriteMovie("intro.swf", spec);
+  SwfSpec shape;
+  shape.frameCount = 41;
+  shape.compressed = true;
+  const std::string path = WriteMovie("intro.swf", shape);
   EXPECT_EQ(control_.ReadyState(), TMovieControl::kEmpty);
   EXPECT_TRUE(control_.Movie().empty());
 
@@ -137,9 +137,9 @@ TEST_F(MovieControlTest, ABlankMovieNamedNoneLoadsWhenItExists) {
 }
 
 TEST_F(MovieControlTest, StepsLoopsPausesAndJumps) {
-  SwfSpec spec;
-  spec.frameCount = 3;
-  ASSERT_EQ(Load(WriteMovie("three.swf", spec)), TMovieControl::kLoaded);
+  SwfSpec shape;
+  shape.frameCount = 3;
+  ASSERT_EQ(Load(WriteMovie("three.swf", shape)), TMovieControl::kLoaded);
   Step();
   EXPECT_EQ(control_.CurrentFrame(), 2);
   Step();
@@ -163,19 +163,19 @@ TEST_F(MovieControlTest, StepsLoopsPausesAndJumps) {
 }
 
 TEST_F(MovieControlTest, FramesAdvanceOnTheirOwnAtTheMovieRate) {
-  SwfSpec spec;
-  spec.frameCount = 1000;
-  spec.frameRate = 50 << 8;
-  ASSERT_EQ(Load(WriteMovie("fast.swf", spec)), TMovieControl::kLoaded);
+  SwfSpec shape;
+  shape.frameCount = 1000;
+  shape.frameRate = 50 << 8;
+  ASSERT_EQ(Load(WriteMovie("fast.swf", shape)), TMovieControl::kLoaded);
   EXPECT_TRUE(PumpUntil([&] { return control_.CurrentFrame() >= 4; }));
 }
 
 TEST_F(MovieControlTest, LoadsFromTheWebAndIgnoresFailedAddresses) {
   testsupport::HttpServer server;
-  SwfSpec spec;
-  spec.frameCount = 45;
-  spec.compressed = true;
-  server.Serve("/movies/clip.swf", testsupport::HttpReply::Page(MakeSwf(spec), "application/x-shockwave-flash"));
+  SwfSpec shape;
+  shape.frameCount = 45;
+  shape.compressed = true;
+  server.Serve("/movies/clip.swf", testsupport::HttpReply::Page(MakeSwf(shape), "application/x-shockwave-flash"));
   server.Serve("/movies/gone.swf", testsupport::HttpReply::Status(500, "Internal Server Error"));
 
   EXPECT_EQ(Load(server.Url("/movies/clip.swf")), TMovieControl::kLoaded);
@@ -196,18 +196,18 @@ TEST_F(MovieControlTest, ANewMovieReplacesALoadStillRunning) {
   ASSERT_TRUE(PumpUntil([&] { return server.RequestCount("/slow.swf") == 1; }));
   EXPECT_EQ(control_.ReadyState(), TMovieControl::kLoading);  // and the window keeps handling messages
 
-  SwfSpec spec;
-  spec.frameCount = 7;
-  EXPECT_EQ(Load(WriteMovie("quick.swf", spec)), TMovieControl::kLoaded);
+  SwfSpec shape;
+  shape.frameCount = 7;
+  EXPECT_EQ(Load(WriteMovie("quick.swf", shape)), TMovieControl::kLoaded);
   EXPECT_EQ(control_.TotalFrames(), 7);
 }
 
 TEST_F(MovieControlTest, PaintsTheStageShowAllWithItsBackground) {
   EXPECT_EQ(Picture(control_).At(150, 50), GetSysColor(COLOR_WINDOW));  // nothing loaded
 
-  SwfSpec spec;  // a 200 x 100 stage in a 300 x 100 control: 50-pixel bars left and right
-  spec.background = 0x336699;
-  ASSERT_EQ(Load(WriteMovie("blue.swf", spec)), TMovieControl::kLoaded);
+  SwfSpec shape;  // a 200 x 100 stage in a 300 x 100 control: 50-pixel bars left and right
+  shape.background = 0x336699;
+  ASSERT_EQ(Load(WriteMovie("blue.swf", shape)), TMovieControl::kLoaded);
   const Picture loaded(control_);
   EXPECT_EQ(loaded.At(150, 20), RGB(0x33, 0x66, 0x99));
   EXPECT_EQ(loaded.At(60, 20), RGB(0x33, 0x66, 0x99));
@@ -219,9 +219,9 @@ TEST_F(MovieControlTest, PaintsTheStageShowAllWithItsBackground) {
 }
 
 TEST_F(MovieControlTest, ThePositionIndicatorChangesWithTheFrame) {
-  SwfSpec spec;
-  spec.frameCount = 30;
-  ASSERT_EQ(Load(WriteMovie("counted.swf", spec)), TMovieControl::kLoaded);
+  SwfSpec shape;
+  shape.frameCount = 30;
+  ASSERT_EQ(Load(WriteMovie("counted.swf", shape)), TMovieControl::kLoaded);
   control_.Stop();
   control_.GotoFrame(1);
   const Picture first(control_);

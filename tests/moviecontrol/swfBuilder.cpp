@@ -57,31 +57,31 @@ void Tag(std::string& out, uint16_t code, const std::string& data, bool longHead
 
 }  // namespace
 
-std::string MakeSwf(const SwfSpec& spec) {
-  const uint32_t xMax = static_cast<uint32_t>(spec.widthPixels * 20);
-  const uint32_t yMax = static_cast<uint32_t>(spec.heightPixels * 20);
+std::string MakeSwf(const SwfSpec& shape) {
+  const uint32_t xMax = static_cast<uint32_t>(shape.widthPixels * 20);
+  const uint32_t yMax = static_cast<uint32_t>(shape.heightPixels * 20);
   BitWriter rect;
   rect.Put(16, 5);
   for (uint32_t value : {0u, xMax, 0u, yMax}) rect.Put(value, 16);
   std::string body = rect.Bytes();
-  U16(body, spec.frameRate);
-  U16(body, spec.frameCount);
-  if (spec.background >= 0) {
-    const auto rgb = static_cast<uint32_t>(spec.background);
+  U16(body, shape.frameRate);
+  U16(body, shape.frameCount);
+  if (shape.background >= 0) {
+    const auto rgb = static_cast<uint32_t>(shape.background);
     Tag(body, 9, std::string{static_cast<char>(rgb >> 16), static_cast<char>(rgb >> 8 & 0xff),
-                             static_cast<char>(rgb & 0xff)}, spec.longTags);
+                             static_cast<char>(rgb & 0xff)}, shape.longTags);
   }
-  const int frames = spec.showFrames < 0 ? spec.frameCount : spec.showFrames;
+  const int frames = shape.showFrames < 0 ? shape.frameCount : shape.showFrames;
   for (int i = 0; i < frames; ++i) {
-    Tag(body, 43, "f" + std::to_string(i) + std::string(1, '\0'), spec.longTags);  // FrameLabel
-    Tag(body, 1, "", spec.longTags);
+    Tag(body, 43, "f" + std::to_string(i) + std::string(1, '\0'), shape.longTags);  // FrameLabel
+    Tag(body, 1, "", shape.longTags);
   }
   Tag(body, 0, "", false);
 
-  std::string file(spec.compressed ? "CWS" : "FWS");
+  std::string file(shape.compressed ? "CWS" : "FWS");
   file.push_back(10);
   U32(file, static_cast<uint32_t>(8 + body.size()));
-  if (!spec.compressed) return file + body;
+  if (!shape.compressed) return file + body;
   std::vector<Bytef> packed(compressBound(body.size()));
   uLongf packedSize = packed.size();
   if (compress(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(body.data()), body.size()) != Z_OK)

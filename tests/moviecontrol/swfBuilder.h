@@ -18,6 +18,6 @@ struct SwfSpec {
   bool longTags = false;         // write every tag with the long header
 };
 
-std::string MakeSwf(const SwfSpec& spec);
+std::string MakeSwf(const SwfSpec& shape);
 
 }  // namespace moviecontroltest

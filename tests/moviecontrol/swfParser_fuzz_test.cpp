@@ -46,11 +46,11 @@ std::string Recompress(const std::string& plain) {
 TEST(SwfParserFuzz, MangledMoviesAreReadWithinTheirBytes) {
   std::vector<std::string> seeds;
   for (bool longTags : {false, true}) {
-    SwfSpec spec;
-    spec.longTags = longTags;
-    seeds.push_back(MakeSwf(spec));
-    spec.compressed = true;
-    seeds.push_back(MakeSwf(spec));
+    SwfSpec shape;
+    shape.longTags = longTags;
+    seeds.push_back(MakeSwf(shape));
+    shape.compressed = true;
+    seeds.push_back(MakeSwf(shape));
   }
   std::mt19937 random(20261213);
   int readable = 0;

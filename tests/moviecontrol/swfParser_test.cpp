@@ -9,7 +9,7 @@ using moviecontroltest::MakeSwf;
 using moviecontroltest::SwfSpec;
 
 TEST(SwfParser, ReadsHeaderBackgroundAndFramesOfMadeMovies) {
-  struct Case { const char* name; SwfSpec spec; };
+  struct Case { const char* name; SwfSpec shape; };
   const Case cases[] = {
       {"plain", {200, 100, 12 << 8, 10, -1, 0x336699, false, false}},
       {"compressed", {550, 400, 0x1880, 41, -1, 0xff0000, true, false}},
@@ -18,30 +18,30 @@ TEST(SwfParser, ReadsHeaderBackgroundAndFramesOfMadeMovies) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string file = MakeSwf(c.spec);
+    const std::string file = MakeSwf(c.shape);
     const SwfMovie movie = ParseSwf(file);
     ASSERT_EQ(movie.status, SwfStatus::Ok);
-    EXPECT_EQ(movie.compression, c.spec.compressed ? SwfCompression::Zlib : SwfCompression::None);
+    EXPECT_EQ(movie.compression, c.shape.compressed ? SwfCompression::Zlib : SwfCompression::None);
     EXPECT_EQ(movie.version, 10);
-    EXPECT_EQ(movie.frameSize.Width(), c.spec.widthPixels * 20);
-    EXPECT_EQ(movie.frameSize.Height(), c.spec.heightPixels * 20);
-    EXPECT_EQ(movie.frameRate, c.spec.frameRate);
-    EXPECT_EQ(movie.frameCount, c.spec.frameCount);
+    EXPECT_EQ(movie.frameSize.Width(), c.shape.widthPixels * 20);
+    EXPECT_EQ(movie.frameSize.Height(), c.shape.heightPixels * 20);
+    EXPECT_EQ(movie.frameRate, c.shape.frameRate);
+    EXPECT_EQ(movie.frameCount, c.shape.frameCount);
     EXPECT_TRUE(movie.hasBackground);
-    EXPECT_EQ(movie.background, static_cast<uint32_t>(c.spec.background));
-    EXPECT_EQ(movie.showFrames, static_cast<uint32_t>(c.spec.showFrames < 0 ? c.spec.frameCount : c.spec.showFrames));
+    EXPECT_EQ(movie.background, static_cast<uint32_t>(c.shape.background));
+    EXPECT_EQ(movie.showFrames, static_cast<uint32_t>(c.shape.showFrames < 0 ? c.shape.frameCount : c.shape.showFrames));
     EXPECT_TRUE(movie.complete);
-    if (!c.spec.compressed) {
+    if (!c.shape.compressed) {
       EXPECT_EQ(movie.fileLength, file.size());
     }
   }
 }
 
 TEST(SwfParser, FrameRateAndMissingBackground) {
-  SwfSpec spec;
-  spec.frameRate = 0x1880;  // 24.5 frames a second
-  spec.background = -1;
-  const SwfMovie movie = ParseSwf(MakeSwf(spec));
+  SwfSpec shape;
+  shape.frameRate = 0x1880;  // 24.5 frames a second
+  shape.background = -1;
+  const SwfMovie movie = ParseSwf(MakeSwf(shape));
   ASSERT_TRUE(movie.ok());
   EXPECT_DOUBLE_EQ(movie.FramesPerSecond(), 24.5);
   EXPECT_FALSE(movie.hasBackground);
@@ -65,12 +65,12 @@ TEST(SwfParser, RefusesWhatIsNotAMovie) {
 }
 
 TEST(SwfParser, CutFilesGiveTheHeaderAndTheFramesSoFar) {
-  SwfSpec spec;
-  spec.frameCount = 20;
+  SwfSpec shape;
+  shape.frameCount = 20;
   for (bool compressed : {false, true}) {
     SCOPED_TRACE(compressed ? "compressed" : "plain");
-    spec.compressed = compressed;
-    const std::string file = MakeSwf(spec);
+    shape.compressed = compressed;
+    const std::string file = MakeSwf(shape);
     uint32_t lastShowFrames = 0;
     for (size_t length = 0; length < file.size(); ++length) {
       const SwfMovie movie = ParseSwf(std::string_view(file).substr(0, length));
@@ -99,10 +99,10 @@ TEST(SwfParser, TagLongerThanTheDataStopsTheWalk) {
 }
 
 TEST(SwfParser, CompressedBodyStopsAtTheAnnouncedLength) {
-  SwfSpec spec;
-  spec.compressed = true;
-  spec.frameCount = 50;
-  std::string file = MakeSwf(spec);
+  SwfSpec shape;
+  shape.compressed = true;
+  shape.frameCount = 50;
+  std::string file = MakeSwf(shape);
   file[4] = 8 + 16;  // the length covers the header fields and a few tags only
   file[5] = file[6] = file[7] = 0;
   const SwfMovie movie = ParseSwf(file);

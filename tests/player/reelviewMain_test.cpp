@@ -55,10 +55,10 @@ class PlayerTest : public ::testing::Test {
   void TearDown() override { ui::SetDialogs(nullptr); }
 
   std::string WriteMovie(const std::string& name, int frames) {
-    SwfSpec spec;
-    spec.frameCount = static_cast<uint16_t>(frames);
+    SwfSpec shape;
+    shape.frameCount = static_cast<uint16_t>(frames);
     const std::string path = dir_.file(name);
-    testsupport::WriteFileBytes(path, MakeSwf(spec));
+    testsupport::WriteFileBytes(path, MakeSwf(shape));
     return path;
   }
 
