@@ -5,23 +5,9 @@
 
 #include <vector>
 
+#include "downloads/InternetHandle.h"
+
 namespace {
-
-// Closes a WinInet handle when it goes out of scope.
-class TInternetHandle {
- public:
-  explicit TInternetHandle(HINTERNET handle) : handle_(handle) {}
-  ~TInternetHandle() {
-    if (handle_) InternetCloseHandle(handle_);
-  }
-  TInternetHandle(const TInternetHandle&) = delete;
-  TInternetHandle& operator=(const TInternetHandle&) = delete;
-  HINTERNET get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-
- private:
-  HINTERNET handle_;
-};
 
 // The client's own reason for a page it could not reach.
 std::string unreachableReason(DWORD error) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "downloads/downloadRules.h"
+#include "downloads/InternetHandle.h"
 
 namespace {
 
@@ -17,22 +18,6 @@ constexpr const char* kBlockEventPrefix = "getblock";
 constexpr const char* kHttpVersion = "HTTP/1.0";
 constexpr const char* kFormHeader = "Content-Type: application/x-www-form-urlencoded";
 constexpr DWORD kHeaderBufferSize = 1024;
-
-// A WinInet handle closed when it goes out of scope.
-class TInternetHandle {
- public:
-  explicit TInternetHandle(HINTERNET handle = nullptr) : handle_(handle) {}
-  ~TInternetHandle() {
-    if (handle_) InternetCloseHandle(handle_);
-  }
-  TInternetHandle(const TInternetHandle&) = delete;
-  TInternetHandle& operator=(const TInternetHandle&) = delete;
-  HINTERNET get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-
- private:
-  HINTERNET handle_;
-};
 
 class TFileHandle {
  public:

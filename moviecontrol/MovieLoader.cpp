@@ -5,17 +5,13 @@
 
 #include <memory>
 
+#include "downloads/InternetHandle.h"
 #include "moviecontrol/swfParser.h"
 
 namespace moviecontrol {
 namespace {
 
 constexpr DWORD kTimeoutMs = 30000;
-
-struct InternetHandleCloser {
-  void operator()(HINTERNET handle) const { InternetCloseHandle(handle); }
-};
-using InternetHandle = std::unique_ptr<void, InternetHandleCloser>;
 
 struct FileCloser {
   void operator()(HANDLE handle) const { CloseHandle(handle); }
@@ -43,12 +39,12 @@ std::optional<std::string> ReadLocalFile(const std::string& path, const std::ato
 }
 
 std::optional<std::string> Download(const std::string& address, const std::atomic<bool>& cancelled) {
-  InternetHandle session(InternetOpenA("Reelkeep", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+  TInternetHandle session(InternetOpenA("Reelkeep", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
   if (!session) return std::nullopt;
   DWORD timeout = kTimeoutMs;
   for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT})
     InternetSetOptionA(session.get(), option, &timeout, sizeof timeout);
-  InternetHandle request(InternetOpenUrlA(session.get(), address.c_str(), nullptr, 0,
+  TInternetHandle request(InternetOpenUrlA(session.get(), address.c_str(), nullptr, 0,
                                           INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES, 0));
   if (!request) return std::nullopt;
   DWORD status = 0, length = sizeof status;
