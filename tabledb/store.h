@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "tabledb/journal.h"
@@ -107,8 +108,6 @@ class Store {
   uint32_t PutRow(const std::string& table, std::optional<uint64_t> rowId, const std::vector<journal::Value>& values);
   void DeleteRow(const std::string& table, uint64_t rowId);
   bool Compact();
-
-  size_t DeadRecords() const { return deadRecords_; }
 
  private:
   Store(std::string path, std::string password);

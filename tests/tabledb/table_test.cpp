@@ -199,3 +199,26 @@ TEST(Table, CompactionWaitsUntilNobodyElseHasTheFileOpen) {
   EXPECT_EQ(ReadItems(path), expected);
   EXPECT_FALSE(std::filesystem::exists(path + ".compact"));
 }
+
+TEST(Table, OpeningAFileOfMostlyDeadRecordsCompactsIt) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("t.dat");
+  CreateItemDatabase(path);
+  {
+    Table table;
+    OpenItems(table, path);
+    AddItem(table, 1, "kept");
+    AddItem(table, 2, "resumed");
+    // A download saving its resume position again and again.
+    for (int save = 0; save < 1100; ++save) {
+      ASSERT_TRUE(table.FindKey("ById", 2));
+      table.Edit();
+      table.FieldByName("flag").SetBoolean(save % 2 == 0);
+      table.Post();
+    }
+  }
+  const size_t grown = ReadFileBytes(path).size();
+  EXPECT_EQ(ReadItems(path), (Rows{{1, "kept"}, {2, "resumed"}}));  // opening compacts
+  EXPECT_LT(ReadFileBytes(path).size(), grown / 10);
+  EXPECT_EQ(ReadItems(path), (Rows{{1, "kept"}, {2, "resumed"}}));
+}
