@@ -10,6 +10,7 @@
 
 #include "tests/moviecontrol/swfBuilder.h"
 #include "tests/support/HttpServer.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TempDir.h"
 #include "ui/Toolkit.h"
 
@@ -17,18 +18,9 @@ using moviecontrol::TMovieControl;
 using moviecontroltest::MakeSwf;
 using moviecontroltest::SwfSpec;
 
-namespace {
+using testsupport::PumpUntil;
 
-// Handles window messages until `done` holds; false after ten seconds.
-bool PumpUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    ui::App().ProcessMessages();
-    Sleep(2);
-  }
-  return true;
-}
+namespace {
 
 class MovieControlTest : public ::testing::Test {
  protected:

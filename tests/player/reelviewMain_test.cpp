@@ -12,23 +12,16 @@
 #include "player/reelviewMainUnit.h"
 #include "tests/moviecontrol/swfBuilder.h"
 #include "tests/support/Process.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TempDir.h"
 
 using moviecontrol::TMovieControl;
 using moviecontroltest::MakeSwf;
 using moviecontroltest::SwfSpec;
 
-namespace {
+using testsupport::PumpUntil;
 
-bool PumpUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    ui::App().ProcessMessages();
-    Sleep(2);
-  }
-  return true;
-}
+namespace {
 
 // The open dialog's answer, and the filters it was shown with.
 class ScriptedDialogs : public ui::Dialogs {
