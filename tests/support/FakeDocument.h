@@ -1,0 +1,45 @@
+// A web page's document for tests: hand-written COM objects answering the
+// part of the browser's document interfaces the program uses.
+//
+//   document   IHTMLDocument2: all, location, readyState, URL
+//   all        IHTMLElementCollection: length, item(name, index) where a
+//              numeric name is taken as the index, as the browser does
+//   element    IHTMLElement (tagName); <object> elements also answer
+//              IHTMLObjectElement, whose `object` is the embedded control
+//   control    IDispatch; a movie control also answers the Shockwave Flash
+//              interface and has the property "Movie" (read by name)
+//   location   IHTMLLocation: href
+//
+// Every other method answers E_NOTIMPL. Objects are counted so a test can
+// see that a client released every reference it took.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct IDispatch;
+
+namespace testsupport {
+
+struct FakeElement {
+  enum Kind { Plain, Movie, OtherObject };
+  Kind kind = Plain;
+  std::string movie;        // Movie: the control's "Movie" property
+  std::string tag = "DIV";  // Plain: the tag name (objects are "OBJECT")
+};
+
+struct FakeDocumentSpec {
+  std::string href;  // location.href and URL
+  std::string readyState = "complete";
+  std::vector<FakeElement> elements;  // document order
+  bool failing = false;               // every document call answers E_FAIL
+};
+
+// A new document holding one reference, which the caller releases.
+IDispatch* CreateFakeDocument(const FakeDocumentSpec& spec);
+
+// The fake objects alive in this process (documents, collections, elements,
+// controls, locations).
+long FakeObjectsAlive();
+
+}  // namespace testsupport
