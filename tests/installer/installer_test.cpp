@@ -177,9 +177,10 @@ class Installer : public ::testing::Test {
     CoUninitialize();
   }
 
-  // Runs the setup silently into the test's folder; its exit code.
-  static int Install() {
-    Started setup("\"" + SetupProgram() + "\" /S /D=" + folder_);
+  // Runs the setup silently into the test's folder, or where the last install
+  // went; its exit code.
+  static int Install(bool chooseFolder = true) {
+    Started setup("\"" + SetupProgram() + "\" /S" + (chooseFolder ? " /D=" + folder_ : ""));
     return setup.Wait(60000);
   }
 
@@ -283,7 +284,7 @@ TEST_F(Installer, InstalledProgramStartsAndAnUpgradeKeepsTheCatalogueAndSettings
     TAppDao::CloseDatabase();
   }
 
-  ASSERT_EQ(Install(), 0);
+  ASSERT_EQ(Install(false), 0);  // an upgrade finds the folder by itself
 
   TAppDao::OpenDatabase();
   auto kept = TFlashItemDao().GetByUrl(kKeptUrl);
