@@ -76,7 +76,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}"
 !define MUI_FINISHPAGE_RUN_TEXT "Start Reelkeep"
 !insertmacro MUI_PAGE_FINISH
 
-!define MUI_COMPONENTSPAGE_TEXT_TOP "Reelkeep will be removed. Your library (the catalogue reelkeep.dat, the error log err.log and the movies in your category folders) stays unless you tick the box below."
+!define MUI_COMPONENTSPAGE_TEXT_TOP "Your library (the catalogue reelkeep.dat, the error log err.log and your movies) stays. Tick $\"Also remove my library$\" to delete the catalogue, the error log and the movies (*.swf) in ${DEFAULT_LIBRARY}."
 !insertmacro MUI_UNPAGE_COMPONENTS
 !insertmacro MUI_UNPAGE_INSTFILES
 
@@ -306,7 +306,7 @@ Section "un.Reelkeep" SecUnProgram
   DeleteRegValue HKLM "${AUTOSTART_KEY}" "Reelkeep"
 SectionEnd
 
-Section /o "un.Also remove my library (catalogue, error log and the movies in ${DEFAULT_LIBRARY})" SecLibrary
+Section /o "un.Also remove my library" SecLibrary
   Delete "$INSTDIR\reelkeep.dat"
   Delete "$INSTDIR\reelkeep.dat.compact"
   Delete "$INSTDIR\err.log"
