@@ -5,7 +5,7 @@
 ;   makensis -DFILES=<folder> [-DOUTFILE=<setup.exe>] [-DCLSID=... -DLIBID=... -DIID=...] reelkeep.nsi
 ;
 ; FILES holds what is installed: reelkeep.exe and reelview.exe, and when they
-; have been built reelkeepmenu.dll and mhk.dll; none.swf, help\, savemovies.htm.
+; have been built reelkeepmenu.dll and mhk.dll; none.swf and help\.
 ; The three GUIDs of the page extension come from its IDL file (the build
 ; passes them); without them the page extension is not registered.
 ;
@@ -35,7 +35,8 @@ SetCompressor /SOLID lzma
 !define SETTINGS_KEY "SoftWare\reelkeep"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Reelkeep"
 !define AUTOSTART_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
-!define MENU_TEXT "Save Flash movies with Reelkeep"
+; The page extension carries the page its browser menu entry runs.
+!define MENU_TEXT "Save flashes in this webpage"
 !define MENU_KEY "Software\Microsoft\Internet Explorer\MenuExt\${MENU_TEXT}"
 !define MAIN_WINDOW_CLASS "TReelkeepMain"
 ; Where the catalogue's first categories keep their movies.
@@ -201,7 +202,6 @@ Section "Reelkeep" SecProgram
     File "${FILES}/reelkeepmenu.dll"
   !endif
   File "${FILES}/none.swf"
-  File "${FILES}/savemovies.htm"
   SetOutPath "$INSTDIR\help"
   File /r "${FILES}/help/*.*"
   SetOutPath "$INSTDIR"
@@ -216,13 +216,13 @@ Section "Reelkeep" SecProgram
     ; The page extension, registered for this user as regsvr32 would for
     ; the machine, and the browser's context-menu entry that calls it.
     Call UseClassesContext
-    WriteRegStr SHCTX "Software\Classes\CLSID\${CLSID}" "" "ListFlash Object"
+    WriteRegStr SHCTX "Software\Classes\CLSID\${CLSID}" "" "oletest Object"
     WriteRegStr SHCTX "Software\Classes\CLSID\${CLSID}\InprocServer32" "" "$INSTDIR\reelkeepmenu.dll"
     WriteRegStr SHCTX "Software\Classes\CLSID\${CLSID}\InprocServer32" "ThreadingModel" "Apartment"
     WriteRegStr SHCTX "Software\Classes\CLSID\${CLSID}\ProgID" "" "mycom.ListFlash"
     WriteRegStr SHCTX "Software\Classes\CLSID\${CLSID}\TypeLib" "" "${LIBID}"
     WriteRegStr SHCTX "Software\Classes\CLSID\${CLSID}\Version" "" "1.0"
-    WriteRegStr SHCTX "Software\Classes\mycom.ListFlash" "" "ListFlash Object"
+    WriteRegStr SHCTX "Software\Classes\mycom.ListFlash" "" "oletest Object"
     WriteRegStr SHCTX "Software\Classes\mycom.ListFlash\CLSID" "" "${CLSID}"
     WriteRegStr SHCTX "Software\Classes\TypeLib\${LIBID}\1.0" "" "mycom Library"
     WriteRegStr SHCTX "Software\Classes\TypeLib\${LIBID}\1.0\0\win64" "" "$INSTDIR\reelkeepmenu.dll"
@@ -234,7 +234,7 @@ Section "Reelkeep" SecProgram
     WriteRegStr SHCTX "Software\Classes\Interface\${IID}\TypeLib" "" "${LIBID}"
     WriteRegStr SHCTX "Software\Classes\Interface\${IID}\TypeLib" "Version" "1.0"
     SetShellVarContext current
-    WriteRegStr HKCU "${MENU_KEY}" "" "$INSTDIR\savemovies.htm"
+    WriteRegStr HKCU "${MENU_KEY}" "" "res://$INSTDIR\reelkeepmenu.dll/MENU.HTM"
     ; Offered on the page itself, not on links, pictures or selections.
     WriteRegDWORD HKCU "${MENU_KEY}" "Contexts" 0x1
   !endif
@@ -287,7 +287,6 @@ Section "un.Reelkeep" SecUnProgram
   Delete /REBOOTOK "$INSTDIR\reelkeepmenu.dll"
   Delete /REBOOTOK "$INSTDIR\mhk.dll"
   Delete "$INSTDIR\none.swf"
-  Delete "$INSTDIR\savemovies.htm"
   RMDir /r "$INSTDIR\help"
 
   Delete "$SMPROGRAMS\Reelkeep\Reelkeep.lnk"

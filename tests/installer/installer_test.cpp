@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 
 const char kSettingsKey[] = "SoftWare\\reelkeep";
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Reelkeep";
-const char kMenuKey[] = "Software\\Microsoft\\Internet Explorer\\MenuExt\\Save Flash movies with Reelkeep";
+const char kMenuKey[] = "Software\\Microsoft\\Internet Explorer\\MenuExt\\Save flashes in this webpage";
 const char kWineOverrides[] = "Software\\Wine\\DllOverrides";
 const char kKeptUrl[] = "http://movies.example/kept.swf";
 
@@ -237,7 +237,7 @@ TEST_F(Installer, PageExtensionIsCreatableByItsProgramIdentifier) {
   GTEST_SKIP() << "reelkeepmenu.dll is not built in this tree";
 #else
   ASSERT_TRUE(fs::exists(File("reelkeepmenu.dll")));
-  EXPECT_EQ(RegText(HKEY_CURRENT_USER, kMenuKey, ""), File("savemovies.htm"));
+  EXPECT_EQ(RegText(HKEY_CURRENT_USER, kMenuKey, ""), "res://" + File("reelkeepmenu.dll") + "/MENU.HTM");
   CLSID clsid{};
   ASSERT_EQ(CLSIDFromProgID(L"mycom.ListFlash", &clsid), S_OK);
   IDispatch* lister = nullptr;
@@ -308,7 +308,7 @@ TEST_F(Installer, UninstallEndsReelkeepRemovesWhatSetupWroteAndKeepsTheLibrary) 
   EXPECT_GE(reelkeep.Wait(5000), 0) << "Reelkeep still runs";
 
   for (const char* name : {"reelkeep.exe", "reelview.exe", "reelkeepmenu.dll", "mhk.dll", "none.swf", "help",
-                           "savemovies.htm", "uninstall.exe"})
+                           "uninstall.exe"})
     EXPECT_FALSE(fs::exists(File(name))) << name;
   EXPECT_TRUE(fs::exists(File("reelkeep.dat")));
   EXPECT_TRUE(fs::exists(File("err.log")));
