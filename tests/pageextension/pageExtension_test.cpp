@@ -4,6 +4,7 @@
 // server itself from an install folder whose name holds a blank, receives
 // every hand-over of the suite.
 #include <windows.h>
+#include <commctrl.h>
 #include <oleauto.h>
 
 #include <gtest/gtest.h>
@@ -419,6 +420,20 @@ TEST_F(PageExtension, SavesTheTickedMoviesUnderTheChosenCategoryCutTo100Characte
 }
 
 TEST_F(PageExtension, DeletesALeafCategoryAfterAskingAndRefusesOneWithChildren) {
+  MainProgramRuns();
+  // The main program's tree shows the root and every category of the catalogue.
+  HWND main = pageext::FindMainWindow();
+  const std::vector<HWND> trees = ChildrenOfClass(main, WC_TREEVIEWA);
+  auto mainTreeShowsTheCatalogue = [&] {
+    CategoryDelegate->RefreshCategories();
+    const auto nodes = static_cast<LRESULT>(1 + CategoryDelegate->GetCategoryList().size());
+    return testsupport::PumpUntil([&] {
+      for (HWND tree : trees)
+        if (SendMessageA(tree, TVM_GETCOUNT, 0, 0) == nodes) return true;
+      return false;
+    });
+  };
+
   auto parent = CategoryDelegate->NewCategory(2);
   parent->name = "Outer shelf";
   parent->path = installFolder + "outer\\";
@@ -427,6 +442,9 @@ TEST_F(PageExtension, DeletesALeafCategoryAfterAskingAndRefusesOneWithChildren) 
   child->name = "Inner shelf";
   child->path = installFolder + "inner\\";
   CategoryDelegate->AddCategory(*child);
+
+  pageext::PostCategoriesChanged(main);
+  EXPECT_TRUE(mainTreeShowsTheCatalogue());
 
   ScriptedDialogs dialogs;
   ui::SetDialogs(&dialogs);
@@ -441,6 +459,7 @@ TEST_F(PageExtension, DeletesALeafCategoryAfterAskingAndRefusesOneWithChildren) 
   ui::SetDialogs(nullptr);
   EXPECT_EQ(std::vector<std::string>{"Are you sure to delete the category [Inner shelf]?"}, dialogs.asked);
   EXPECT_FALSE(NodeNamed(form, "Inner shelf"));
+  EXPECT_TRUE(mainTreeShowsTheCatalogue());
   CategoryDelegate->RefreshCategories();
   EXPECT_EQ(nullptr, CategoryDelegate->GetCategory(child->id));
 
