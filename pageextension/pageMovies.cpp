@@ -4,8 +4,9 @@
 #include <oleauto.h>
 #include <wrl/client.h>
 
+#include "discovery/textHelpers.h"
+#include "overlay/overlayRules.h"
 #include "pageextension/comError.h"
-#include "pageextension/movieAddress.h"
 
 namespace pageext {
 namespace {
@@ -93,7 +94,9 @@ std::vector<std::string> ListPageMovies(IDispatch* document) {
       pageAddress = PageAddressOf(page.Get());
       pageAddressRead = true;
     }
-    movies.push_back(PageMovieAddress(movie, pageAddress));
+    // The page's folder comes from its address without the query, so a "/"
+    // inside the query never ends it.
+    movies.push_back(ComposeMovieUrl(StripMovieQuery(movie), baseUrlOf(pageAddress)));
   }
   return movies;
 }

@@ -315,7 +315,7 @@ TEST_F(PageExtension, ScanStartsTheMainProgramListsTheFlashMoviesAndQueuesTheTic
   const std::string first = "http://127.0.0.1:1/scan/intro.swf";
   const std::string third = "http://127.0.0.1:1/media/third.swf";
   IDispatch* page = testsupport::CreateFakeDocument(
-      {"http://127.0.0.1:1/scan/page.html?x=1",
+      {"http://127.0.0.1:1/scan/page.html?from=/a/b",
        "complete",
        {{FakeElement::Plain, "", "P"},
         {FakeElement::Movie, "intro.swf?loop=1"},
