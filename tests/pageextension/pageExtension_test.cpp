@@ -307,6 +307,26 @@ TEST_F(PageExtension, RegistersAClassThatClientsCreateByClsidAndProgIdAndCallByD
   EXPECT_EQ(before, testsupport::FakeObjectsAlive());
   early->Release();
   lister->Release();
+
+  // The server may go only when no object, factory or lock is left.
+  HMODULE module = GetModuleHandleA("reelkeepmenu.dll");
+  ASSERT_NE(nullptr, module);
+  auto canUnload = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+      reinterpret_cast<void*>(GetProcAddress(module, "DllCanUnloadNow")));
+  ASSERT_NE(nullptr, canUnload);
+  EXPECT_EQ(S_OK, canUnload());
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(S_OK, CoGetClassObject(CLSID_ListFlash, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                                   reinterpret_cast<void**>(&factory)));
+  EXPECT_EQ(S_FALSE, canUnload());
+  factory->LockServer(TRUE);
+  factory->Release();
+  EXPECT_EQ(S_FALSE, canUnload());
+  ASSERT_EQ(S_OK, CoGetClassObject(CLSID_ListFlash, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                                   reinterpret_cast<void**>(&factory)));
+  factory->LockServer(FALSE);
+  factory->Release();
+  EXPECT_EQ(S_OK, canUnload());
 }
 
 TEST_F(PageExtension, ScanStartsTheMainProgramListsTheFlashMoviesAndQueuesTheTickedOnes) {
