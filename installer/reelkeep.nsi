@@ -279,7 +279,10 @@ Section "un.Reelkeep" SecUnProgram
     ${EndIf}
     SetShellVarContext current
   !endif
-  DeleteRegKey HKCU "${MENU_KEY}"
+  ReadRegStr $0 HKCU "${MENU_KEY}" ""
+  ${If} $0 == "res://$INSTDIR\reelkeepmenu.dll/MENU.HTM"
+    DeleteRegKey HKCU "${MENU_KEY}"
+  ${EndIf}
 
   Delete "$INSTDIR\reelkeep.exe"
   Delete "$INSTDIR\reelview.exe"
