@@ -1,6 +1,6 @@
 // reelkeepmenu.dll: the in-process server of the class ListFlash. A class
 // factory with its own count, a module count of live objects and locks,
-// DllMain that only keeps the module handle, and registration that writes
+// a DllMain that does nothing, and registration that writes
 // and removes exactly the keys the server owns.
 #include <windows.h>
 #include <oleauto.h>
@@ -111,10 +111,8 @@ std::string ClassKey() { return "CLSID\\" + GuidText(CLSID_ListFlash); }
 
 extern "C" {
 
-BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) DisableThreadLibraryCalls(module);
-  return TRUE;
-}
+// The module handle is found from an address when needed; loading does no work.
+BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
 
 HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
   if (!out) return E_POINTER;

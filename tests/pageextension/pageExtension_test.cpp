@@ -329,6 +329,22 @@ TEST_F(PageExtension, RegistersAClassThatClientsCreateByClsidAndProgIdAndCallByD
   EXPECT_EQ(S_OK, canUnload());
 }
 
+TEST(MainProgramPath, IsReelkeepInsideAnAbsoluteInstallFolderOnly) {
+  struct Case {
+    const char* folder;
+    const char* program;
+  } cases[] = {
+      {"C:\\Program Files\\Reelkeep\\", "C:\\Program Files\\Reelkeep\\reelkeep.exe"},
+      {"D:\\Reelkeep", "D:\\Reelkeep\\reelkeep.exe"},
+      {"\\\\server\\share\\", "\\\\server\\share\\reelkeep.exe"},
+      {"Reelkeep\\", ""},
+      {"\\Reelkeep\\", ""},
+      {"C:", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.program, pageext::MainProgramPath(c.folder)) << c.folder;
+}
+
 TEST_F(PageExtension, ScanStartsTheMainProgramListsTheFlashMoviesAndQueuesTheTickedOnes) {
   // Not running yet: scan starts it from the install folder.
   ASSERT_EQ(nullptr, pageext::FindMainWindow());
