@@ -1,5 +1,6 @@
 #include "pageextension/TListFlash.h"
 
+#include <atomic>
 #include <new>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ std::wstring Wide(const std::string& text) {
   result.resize(length > 0 ? length : 0);
   return result;
 }
+
+// The catalogue and the windows of the server serve one dialog at a time: a
+// browser calls from the thread of each of its tabs.
+std::atomic<bool> dialogOpen{false};
 
 }  // namespace
 
@@ -121,12 +126,18 @@ HRESULT STDMETHODCALLTYPE TListFlash::Invoke(DISPID id, REFIID iid, LCID, WORD f
 }
 
 HRESULT STDMETHODCALLTYPE TListFlash::dealdoc(IDispatch* doc_in) {
-  return Funnel([&] {
+  if (dialogOpen.exchange(true)) {
+    if (HWND open = FindWindowA("TFormShowAllSwf", TFormShowAllSwf::kCaption)) SetForegroundWindow(open);
+    return HRESULT_FROM_WIN32(ERROR_BUSY);
+  }
+  const HRESULT result = Funnel([&] {
     const std::vector<std::string> movies = pageext::ListPageMovies(doc_in);
     pageext::StartCatalogue();
     TFormShowAllSwf dialog(movies);
     dialog.ShowModal();
   });
+  dialogOpen = false;
+  return result;
 }
 
 HRESULT STDMETHODCALLTYPE TListFlash::scan(IDispatch* doc_in) {

@@ -364,6 +364,8 @@ TEST_F(PageExtension, ScanStartsTheMainProgramListsTheFlashMoviesAndQueuesTheTic
   HRESULT result = E_FAIL;
   {
     DialogDriver driver([&](HWND dialog) {
+      // One dialog at a time: a second call while it is open is refused.
+      EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_BUSY), lister->dealdoc(page));
       Tick(dialog, first);
       Tick(dialog, third);
       Press(dialog, "&Save");
