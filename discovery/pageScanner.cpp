@@ -65,7 +65,8 @@ std::string pageFailureText(const THttpError& error) {
   return "Failed: " + std::to_string(error.status()) + " " + error.reason();
 }
 
-void scanPage(const std::string& pageUrl, THttpPageClient& client, const TRoundHandler& onRound) {
+void scanPage(const std::string& pageUrl, THttpPageClient& client, const TRoundHandler& onRound,
+              const TStopCheck& stopRequested) {
   std::vector<std::string> round{pageUrl};
   std::set<std::string> fetched;  // lower-cased: frame addresses come out lower-cased
   for (int frameRound = 0;; ++frameRound) {
@@ -81,6 +82,7 @@ void scanPage(const std::string& pageUrl, THttpPageClient& client, const TRoundH
         showPageFailure(error);
       }
       processPendingMessages();
+      if (stopRequested && stopRequested()) return;
     }
     const std::string pageText = buildPageText(buffer);
     std::vector<std::string> movies;

@@ -21,11 +21,17 @@ using TRoundHandler = std::function<void(const std::vector<std::string>& movies)
 // other would otherwise never end the scan.
 constexpr int kMaxFrameRounds = 8;
 
+// Tells a scan, between its fetches, to end early.
+using TStopCheck = std::function<bool()>;
+
 // Scans `pageUrl` and its frames with `client`, resolving every round against
 // `pageUrl`. No address is fetched twice in one scan. A fetch that fails with
 // THttpError shows the failure notice and the round goes on; any other
-// error ends the scan and reaches the caller.
-void scanPage(const std::string& pageUrl, THttpPageClient& client, const TRoundHandler& onRound);
+// error ends the scan and reaches the caller. When `stopRequested` answers
+// true after the messages waiting between two fetches, the scan ends there
+// without handing over the round in progress.
+void scanPage(const std::string& pageUrl, THttpPageClient& client, const TRoundHandler& onRound,
+              const TStopCheck& stopRequested = {});
 
 // The notice a failed fetch shows: "Failed: " + status + " " + reason.
 std::string pageFailureText(const THttpError& error);

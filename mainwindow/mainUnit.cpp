@@ -7,6 +7,7 @@
 #include <array>
 
 #include "catalogue/delegate.h"
+#include "discovery/detectFlashfromUrlUnit.h"
 #include "downloads/TaskManager.h"
 #include "mainwindow/UnitAbout.h"
 #include "mainwindow/categoryTreeView.h"
@@ -55,6 +56,7 @@ const ControlSpec kLayout[] = {
     {"playSlider", Kind::TrackBar, 96, 1, 249, 23, "", 0, "pnl_player_head"},
     {"btnSaveFile", Kind::FlatButton, 372, 4, 27, 20, "", 0, "pnl_player_head"},
     {"but_maxize_flash", Kind::FlatButton, 408, 4, 43, 20, "Player", 0, "pnl_player_head"},
+    {"btnDummy", Kind::Button, 16, 48, 73, 25, "btnDummy", kHidden, "Pnl_player_contain"},
 };
 
 // Pixels of this colour are transparent in the picture strips.
@@ -120,6 +122,7 @@ TMainForm::TMainForm(bool startHidden) {
   CreateLayout();
   CreatePictures();
   CreateActions();
+  CreatePreviewPane();
   CreateMenus();
   CreateToolBar();
   BindEvents();
@@ -180,8 +183,8 @@ void TMainForm::CreateActions() {
   Actions& a = actions_;
   const Design designs[] = {
       {a.AddFlashItemAction, "Add Task from a URL", "Add a task", {}},
-      {a.DetectFlashfromUrl, "Detect from a URL", "Detect from webpage", {}},
-      {a.DetectFlashfromCache, "Detect from Cache", "Detect from cache", {}},
+      {a.DetectFlashfromUrl, "Detect from a URL", "Detect from webpage", [] { detectAndQueue(false); }},
+      {a.DetectFlashfromCache, "Detect from Cache", "Detect from cache", [] { detectAndQueue(true); }},
       {a.StartDownAction, "Download", "Download this Item", {}},
       {a.ExitAction, "&Exit", "Exit", [this] { Close(); }},
       {a.DeleteFlashItemAction, "Delete this Flash Item", "Delete", {}},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "catalogue/valueObject.h"
+#include "moviecontrol/MovieControl.h"
 #include "ui/Toolkit.h"
 
 inline constexpr const char* kMainWindowClass = "TReelkeepMain";
@@ -69,6 +70,24 @@ class TMainForm : public ui::Form {
   ui::StatusBar& StatusBar1() const { return Get<ui::StatusBar>("StatusBar1"); }
   ui::ToolBar& ToolBar1() const { return Get<ui::ToolBar>("ToolBar1"); }
   ui::CheckBox& chk_preview() const { return Get<ui::CheckBox>("chk_preview"); }
+  ui::TrackBar& playSlider() const { return Get<ui::TrackBar>("playSlider"); }
+  ui::Button& btnDummy() const { return Get<ui::Button>("btnDummy"); }
+  moviecontrol::TMovieControl& ShockwaveFlash1() { return movie_; }
+  ui::Timer& SliderTimer() { return sliderTimer_; }
+
+  // The preview pane and the player (previewPane.cpp).
+  void ShowItemPreview(const TFlashItemObject& item, const std::string& sourceUrlText);
+  void ShowFilePreview(const std::string& path);
+  void ClearPreview();
+  std::string PlayerPath() const;
+  void StartPlayer(const std::string& filePath);
+  void chk_previewClick();
+  void playSliderClick();
+  void FrameToSlider();
+  void btnSaveFileClick();
+  void Pnl_player_containResize();
+  void PlayStandAloneExecute();
+  void actPlayStandAloneExecute();
 
   ui::TrayIcon& RxTrayIcon() { return trayIcon_; }
   ui::PopupMenu& TrayMenu() { return trayMenu_; }
@@ -92,6 +111,7 @@ class TMainForm : public ui::Form {
 
  private:
   void CreateLayout();
+  void CreatePreviewPane();
   void CreatePictures();
   void CreateActions();
   void CreateMenus();
@@ -131,6 +151,9 @@ class TMainForm : public ui::Form {
   std::unique_ptr<ui::ImageList> toolPictures_, treePictures_, statePictures_;
   int hotKeyId_ = 0;
   std::string homePage_;
+  moviecontrol::TMovieControl movie_;
+  ui::Timer sliderTimer_{1000, false};
+  std::unique_ptr<ui::ImageList> panePictures_;
   // The queue timer and its tick counter (the form's Tag).
   ui::Timer checkTimer_{1000, false};
   int tag_ = 0;

@@ -58,7 +58,7 @@ void TMainForm::UpdateSelectionView() {
   UpdateActions();
   if (lvFlashItemsList().SelCount() == 0) {
     lvItemInfo().Clear();
-    // The preview pane clears itself here once it plays movies.
+    ClearPreview();
   }
 }
 
@@ -101,7 +101,7 @@ void TMainForm::lvFlashItemsListSelectItem(int, bool selected) {
   auto item = FlashItemDelegate->GetFlashItemByUrl(url);
   if (!item) return;
   ShowItemInfo(*item);
-  // The preview pane shows the item's movie here once it plays movies.
+  ShowItemPreview(*item, url);
 }
 
 void TMainForm::lvFlashItemsListClick() { UpdateSelectionView(); }
@@ -130,7 +130,8 @@ void TMainForm::PageListChange() {
 }
 
 void TMainForm::sysFileListViewClick() {
-  // The preview pane shows the chosen file here once it plays movies.
+  const std::string path = sysFileListView().SelectedPath();
+  if (!path.empty()) ShowFilePreview(path);
 }
 
 void TMainForm::pnlinfosResize() { ToolBar1().SetBounds(ToolBar1().Left(), ToolBar1().Top(), Width(), ToolBar1().Height()); }

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "moviecontrol/sliderMath.h"
+#include "moviecontrol/moviePane.h"
 #include "player/reelviewAboutUnit.h"
 #include "player/res/resource.h"
 
@@ -22,25 +22,6 @@ const ui::ControlSpec kControls[] = {
 };
 
 const char* const kCaption = "Flash Player";
-const char* const kPlainProcProperty = "ReelviewPlainProc";
-
-// btnDummy is there only to receive the resize nudge. A push button takes the
-// mouse capture and the focus on a button-down, and a hidden one would then
-// swallow the user's next click, so its mouse buttons go nowhere.
-LRESULT CALLBACK NudgeTargetProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  auto plain = reinterpret_cast<WNDPROC>(GetPropA(hwnd, kPlainProcProperty));
-  if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP || msg == WM_LBUTTONDBLCLK) return 0;
-  if (msg == WM_NCDESTROY) {
-    SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(plain));
-    RemovePropA(hwnd, kPlainProcProperty);
-  }
-  return CallWindowProcA(plain, hwnd, msg, wp, lp);
-}
-
-void MakeNudgeTarget(HWND button) {
-  const LONG_PTR plain = SetWindowLongPtrA(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&NudgeTargetProc));
-  SetPropA(button, kPlainProcProperty, reinterpret_cast<HANDLE>(plain));
-}
 const char* const kNoMovie = "aaa";  // a name that loads nothing, which empties the control
 
 }  // namespace
@@ -56,7 +37,7 @@ TReelviewMainForm::TReelviewMainForm(const std::string& firstArgument) {
   Create(args);
   CreateControls(kControls);
   CreateMovieControl();
-  MakeNudgeTarget(btnDummy().hwnd());
+  moviecontrol::MakeNudgeTarget(btnDummy().hwnd());
   LoadButtonPictures();
   BuildMenu();
   BindEvents();
@@ -164,26 +145,10 @@ void TReelviewMainForm::AboutActionExecute() {
   about->ShowModal();
 }
 
-void TReelviewMainForm::trkbPlaySliderClick() {
-  if (moviecontrol::CountsAsNoMovie(movie_.Movie())) return;
-  ui::TrackBar& slider = trkbPlaySlider();
-  movie_.GotoFrame(moviecontrol::SliderToFrame(slider.Position(), slider.Max(), movie_.TotalFrames()));
-  movie_.Play();
-}
+void TReelviewMainForm::trkbPlaySliderClick() { moviecontrol::SeekToSlider(movie_, trkbPlaySlider()); }
 
-void TReelviewMainForm::SliderTimerTimer() {
-  if (movie_.ReadyState() != moviecontrol::TMovieControl::kLoaded) return;
-  ui::TrackBar& slider = trkbPlaySlider();
-  slider.SetPosition(moviecontrol::FrameToSlider(movie_.CurrentFrame(), movie_.TotalFrames(), slider.Max()));
-}
+void TReelviewMainForm::SliderTimerTimer() { moviecontrol::FollowWithSlider(movie_, trkbPlaySlider()); }
 
-// The Flash control did not always repaint after a resize; these posted
-// clicks made it. Kept for anything that still relies on them.
 void TReelviewMainForm::FormResize() {
-  ui::Control* dummy = TryFind("btnDummy");
-  if (!dummy || !movie_.hwnd()) return;  // still being built
-  dummy->Post(WM_LBUTTONDOWN, 0, 0);
-  dummy->Post(WM_LBUTTONDOWN, 0, 0);
-  movie_.Post(WM_LBUTTONDOWN, 0, 0);
-  movie_.Post(WM_LBUTTONUP, 0, 0);
+  if (ui::Control* dummy = TryFind("btnDummy")) moviecontrol::NudgeMovieControl(*dummy, movie_);
 }
