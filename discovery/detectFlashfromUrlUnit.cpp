@@ -346,7 +346,8 @@ void TDetectFlashFromUrl::lvflashitemslistClick() {
   if (row < 0) return;
   PreviewRow(row);
   edtSaveas().SetText(list.Text(row, 1));
-  list.SetHint(list.Text(row));
+  // No tooltip with the full address: adding one to a list view empties it
+  // under Wine.
 }
 
 void TDetectFlashFromUrl::lvflashitemslistDblClick() {

@@ -198,9 +198,13 @@ TEST_F(DetectDialog, TheListKeysCheckReverseCopyAndSearch) {
   dialog.lvflashitemslistDblClick();  // the first selected row
   EXPECT_EQ(Checked(dialog), (Strings{"x", "-", "-", "x"}));
 
+  dialog.lvflashitemslistClick();
+  EXPECT_EQ(dialog.edtSaveas().Text(), "a.swf");
+  EXPECT_EQ(Captions(dialog).size(), 4u);
   dialog.Poplv().Find("CopyUrl")->Click();
   EXPECT_EQ(ClipboardText(), server.Url("/site/anim/a.swf"));
   list.ClearSelection();
+  dialog.edtSaveas().SetText("");
   dialog.lvflashitemslistClick();  // no row: nothing happens
   EXPECT_EQ(dialog.edtSaveas().Text(), "");
 
@@ -302,3 +306,4 @@ TEST_F(DetectDialog, TheMainWindowCommandsOpenEachMode) {
 }
 
 }  // namespace
+
