@@ -9,6 +9,7 @@
 #include "mainwindow/addFlashUrl.h"
 #include "mainwindow/categoryTreeView.h"
 #include "mainwindow/mainUnit.h"
+#include "mainwindow/res/resource.h"
 
 using namespace ui;
 
@@ -46,7 +47,6 @@ const ControlSpec kControls[] = {
 };
 
 // Pictures of the tool bar strip that stand for the two modes.
-constexpr int kToolbarBitmap = 101;
 constexpr int kPagePicture = 1;
 constexpr int kCachePicture = 2;
 
@@ -111,7 +111,7 @@ void TDetectFlashFromUrl::CreatePlayer() {
   pnlSearch().SetColor(kSearchPanelColour);
 
   modePictures_ = std::make_unique<ImageList>(32, 32);
-  int page = modePictures_->AddResourceBitmap(kToolbarBitmap, RGB(255, 0, 255));
+  int page = modePictures_->AddResourceBitmap(IDB_TOOLBAR, RGB(255, 0, 255));
   int cache = page >= 0 ? page + (kCachePicture - kPagePicture) : -1;
   if (page >= 0) page += kPagePicture;
   const int close = modePictures_->AddDrawn([](HDC dc, const RECT&) {

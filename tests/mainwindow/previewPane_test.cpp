@@ -327,6 +327,8 @@ TEST_F(PreviewPane, TheHiddenButtonNeverKeepsTheMouseAfterAResize) {
   EXPECT_NE(GetFocus(), dummy);
   // The movie control still fills the pane below its head.
   EXPECT_EQ(form->ShockwaveFlash1().Width(), pane.ClientRect().right);
+  EXPECT_EQ(form->ShockwaveFlash1().Top(), form->Find("pnl_player_head").Height());
+  EXPECT_EQ(form->ShockwaveFlash1().Height(), pane.ClientRect().bottom - form->Find("pnl_player_head").Height());
 }
 
 }  // namespace
