@@ -165,7 +165,7 @@ void TMovieControl::StartLoad() {
   const HWND target = hwnd_;
   std::thread([job, target] {
     SwfMovie movie;
-    if (auto bytes = FetchMovieBytes(job->source, job->cancelled)) movie = ParseSwf(*bytes);
+    if (auto bytes = FetchMovieBytes(job->source, job->cancelled)) movie = swf::ParseSwf(*bytes);
     {
       std::lock_guard<std::mutex> guard(job->lock);
       job->result = movie;

@@ -15,10 +15,13 @@
 #include <memory>
 #include <string>
 
-#include "moviecontrol/swfParser.h"
+#include "swf/swfParser.h"
 #include "ui/Window.h"
 
 namespace moviecontrol {
+
+using swf::SwfMovie;
+using swf::SwfRect;
 
 class TMovieControl : public ui::Control {
  public:

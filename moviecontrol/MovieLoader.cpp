@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "downloads/InternetHandle.h"
-#include "moviecontrol/swfParser.h"
+#include "swf/swfParser.h"
 
 namespace moviecontrol {
 namespace {
@@ -24,7 +24,7 @@ std::optional<std::string> ReadLocalFile(const std::string& path, const std::ato
   if (raw == INVALID_HANDLE_VALUE) return std::nullopt;
   FileHandle file(raw);
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(raw, &size) || size.QuadPart > kMaxBodyBytes) return std::nullopt;
+  if (!GetFileSizeEx(raw, &size) || size.QuadPart > swf::kMaxBodyBytes) return std::nullopt;
   std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
   size_t done = 0;
   while (done < bytes.size()) {
@@ -58,7 +58,7 @@ std::optional<std::string> Download(const std::string& address, const std::atomi
     DWORD got = 0;
     if (!InternetReadFile(request.get(), chunk, sizeof chunk, &got)) return std::nullopt;
     if (got == 0) return bytes;
-    if (bytes.size() + got > kMaxBodyBytes) return std::nullopt;
+    if (bytes.size() + got > swf::kMaxBodyBytes) return std::nullopt;
     bytes.append(chunk, got);
   }
 }

@@ -13,7 +13,7 @@
 #include "mainwindow/mainUnit.h"
 #include "mainwindow/preview.h"
 #include "tests/mainwindow/DelegatesFixture.h"
-#include "tests/moviecontrol/swfBuilder.h"
+#include "tests/swf/swfBuilder.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/Process.h"
 #include "tests/support/PumpUntil.h"

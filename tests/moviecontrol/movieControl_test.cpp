@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "tests/moviecontrol/swfBuilder.h"
+#include "tests/swf/swfBuilder.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TempDir.h"

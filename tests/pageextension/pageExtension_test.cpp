@@ -21,7 +21,7 @@
 #include "pageextension/UnitShowAllSwf.h"
 #include "pageextension/mainProgram.h"
 #include "pageextension/mycom.h"
-#include "tests/moviecontrol/swfBuilder.h"
+#include "tests/swf/swfBuilder.h"
 #include "tests/support/FakeDocument.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/Process.h"

@@ -10,7 +10,7 @@
 #include "moviecontrol/MovieControl.h"
 #include "player/reelviewAboutUnit.h"
 #include "player/reelviewMainUnit.h"
-#include "tests/moviecontrol/swfBuilder.h"
+#include "tests/swf/swfBuilder.h"
 #include "tests/support/Process.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TempDir.h"

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <sstream>
 
-#include "moviecontrol/swfParser.h"
+#include "swf/swfParser.h"
 #include "tests/support/TempDir.h"
 
-using namespace moviecontrol;
+using namespace swf;
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <random>
 #include <vector>
 
-#include "moviecontrol/swfParser.h"
-#include "tests/moviecontrol/swfBuilder.h"
+#include "swf/swfParser.h"
+#include "tests/swf/swfBuilder.h"
 
-using namespace moviecontrol;
+using namespace swf;
 using moviecontroltest::MakeSwf;
 using moviecontroltest::SwfSpec;
 

@@ -1,81 +1,19 @@
-#include "moviecontrol/swfParser.h"
+#include "swf/swfParser.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <string>
 
-namespace moviecontrol {
+#include "swf/swfReader.h"
+
+namespace swf {
 namespace {
 
 constexpr size_t kHeaderBytes = 8;  // signature, version, file length
 constexpr uint16_t kTagEnd = 0;
 constexpr uint16_t kTagShowFrame = 1;
 constexpr uint16_t kTagSetBackgroundColor = 9;
-
-// A cursor over bytes that reports running out instead of reading past them.
-class Reader {
- public:
-  explicit Reader(std::string_view data) : data_(data) {}
-
-  size_t Remaining() const { return data_.size() - pos_; }
-
-  bool U8(uint8_t& out) {
-    if (Remaining() < 1) return false;
-    out = static_cast<uint8_t>(data_[pos_++]);
-    return true;
-  }
-  bool U16(uint16_t& out) {
-    uint8_t lo, hi;
-    if (Remaining() < 2 || !U8(lo) || !U8(hi)) return false;
-    out = static_cast<uint16_t>(lo | hi << 8);
-    return true;
-  }
-  bool U32(uint32_t& out) {
-    uint16_t lo, hi;
-    if (Remaining() < 4 || !U16(lo) || !U16(hi)) return false;
-    out = lo | static_cast<uint32_t>(hi) << 16;
-    return true;
-  }
-  bool Skip(size_t count) {
-    if (Remaining() < count) return false;
-    pos_ += count;
-    return true;
-  }
-
-  // Unsigned bits, most significant first, starting at the current byte.
-  bool Bits(unsigned count, uint32_t& out) {
-    out = 0;
-    for (unsigned i = 0; i < count; ++i) {
-      if (bitPos_ == 0 && Remaining() < 1) return false;
-      const uint8_t byte = static_cast<uint8_t>(data_[pos_]);
-      out = out << 1 | ((byte >> (7 - bitPos_)) & 1u);
-      if (++bitPos_ == 8) {
-        bitPos_ = 0;
-        ++pos_;
-      }
-    }
-    return true;
-  }
-  bool SignedBits(unsigned count, int32_t& out) {
-    uint32_t raw;
-    if (!Bits(count, raw)) return false;
-    if (count > 0 && count < 32 && (raw >> (count - 1)) & 1u) raw |= ~0u << count;
-    out = static_cast<int32_t>(raw);
-    return true;
-  }
-  void AlignToByte() {
-    if (bitPos_ != 0) {
-      bitPos_ = 0;
-      ++pos_;
-    }
-  }
-
- private:
-  std::string_view data_;
-  size_t pos_ = 0;
-  unsigned bitPos_ = 0;
-};
 
 // Inflates as much of a zlib stream as is there, up to `limit` bytes. A cut or
 // damaged stream yields what came before the damage.
@@ -136,6 +74,12 @@ void ReadTags(Reader& reader, SwfMovie& movie) {
 }  // namespace
 
 SwfMovie ParseSwf(std::string_view bytes) {
+  SwfBody body;
+  return ReadSwfBody(bytes, body);
+}
+
+SwfMovie ReadSwfBody(std::string_view bytes, SwfBody& body) {
+  body = SwfBody{};
   SwfMovie movie;
   if (bytes.size() < kHeaderBytes || bytes.substr(1, 2) != "WS") return movie;
   switch (bytes[0]) {
@@ -153,23 +97,24 @@ SwfMovie ParseSwf(std::string_view bytes) {
     return movie;
   }
 
-  std::string inflated;
-  std::string_view body = bytes.substr(kHeaderBytes);
   if (movie.compression == SwfCompression::Zlib) {
     const size_t announced = movie.fileLength > kHeaderBytes ? movie.fileLength - kHeaderBytes : 0;
-    inflated = InflatePrefix(body, std::min<size_t>(announced, kMaxBodyBytes));
-    body = inflated;
+    body.inflated = InflatePrefix(bytes.substr(kHeaderBytes), std::min<size_t>(announced, kMaxBodyBytes));
+    body.bytes = body.inflated;
+  } else {
+    body.bytes = bytes.substr(kHeaderBytes);
   }
 
-  Reader reader(body);
+  Reader reader(body.bytes);
   if (!ReadRect(reader, movie.frameSize) || !reader.U16(movie.frameRate) ||
       !reader.U16(movie.frameCount)) {
     movie.status = SwfStatus::Damaged;
     return movie;
   }
   movie.status = SwfStatus::Ok;
+  body.tagsAt = reader.Pos();
   ReadTags(reader, movie);
   return movie;
 }
 
-}  // namespace moviecontrol
+}  // namespace swf

@@ -1,20 +1,20 @@
-#include "moviecontrol/swfParser.h"
+#include "swf/swfParser.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/moviecontrol/swfBuilder.h"
+#include "tests/swf/swfBuilder.h"
 
-using namespace moviecontrol;
+using namespace swf;
 using moviecontroltest::MakeSwf;
 using moviecontroltest::SwfSpec;
 
 TEST(SwfParser, ReadsHeaderBackgroundAndFramesOfMadeMovies) {
   struct Case { const char* name; SwfSpec shape; };
   const Case cases[] = {
-      {"plain", {200, 100, 12 << 8, 10, -1, 0x336699, false, false}},
-      {"compressed", {550, 400, 0x1880, 41, -1, 0xff0000, true, false}},
-      {"long tag headers", {32, 32, 1 << 8, 3, -1, 0x000001, false, true}},
-      {"count differs from ShowFrames", {64, 48, 30 << 8, 120, 7, 0xfefefe, true, false}},
+      {"plain", {200, 100, 12 << 8, 10, -1, 0x336699, false, false, {}}},
+      {"compressed", {550, 400, 0x1880, 41, -1, 0xff0000, true, false, {}}},
+      {"long tag headers", {32, 32, 1 << 8, 3, -1, 0x000001, false, true, {}}},
+      {"count differs from ShowFrames", {64, 48, 30 << 8, 120, 7, 0xfefefe, true, false, {}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

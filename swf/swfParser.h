@@ -21,9 +21,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
-namespace moviecontrol {
+namespace swf {
 
 enum class SwfStatus {
   Ok,           // header read; tags read as far as the data goes
@@ -64,4 +65,16 @@ inline constexpr uint32_t kMaxBodyBytes = 64u * 1024 * 1024;
 
 SwfMovie ParseSwf(std::string_view bytes);
 
-}  // namespace moviecontrol
+// The body after the 8-byte header, inflated when the file is compressed
+// (`bytes` then views `inflated`), and where the tags start in it.
+struct SwfBody {
+  std::string inflated;
+  std::string_view bytes;
+  size_t tagsAt = 0;
+};
+
+// ParseSwf that also hands back the body for a full decode. `body.bytes` may
+// view the caller's `bytes`, which must outlive it.
+SwfMovie ReadSwfBody(std::string_view bytes, SwfBody& body);
+
+}  // namespace swf

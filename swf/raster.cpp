@@ -1,0 +1,392 @@
+#include "swf/raster.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace swf {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kFix = 256;  // sub-pixel steps across a pixel
+
+inline uint32_t Pack(int r, int g, int b, int a) {
+  return static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16 |
+         static_cast<uint32_t>(a) << 24;
+}
+
+inline int Div255(int v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
+
+}  // namespace
+
+void Rasterizer::Reset(int width, int height, bool antialias) {
+  width_ = std::max(width, 0);
+  height_ = std::max(height, 0);
+  antialias_ = antialias;
+  edges_.clear();
+}
+
+void Rasterizer::Line(Point a, Point b) {
+  if (edges_.size() >= kMaxEdges) return;
+  if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
+  if (a.y == b.y) return;
+  int dir = 1;
+  if (a.y > b.y) {
+    std::swap(a, b);
+    dir = -1;
+  }
+  if (b.y <= 0 || a.y >= height_) return;
+  // Far-off coordinates are pulled in; what lies beyond the edges only counts for winding.
+  auto clampX = [&](double x) { return std::clamp(x, -4.0 * width_ - 64, 5.0 * width_ + 64); };
+  const double slope = (b.x - a.x) / (b.y - a.y);
+  double x0 = a.x, y0 = a.y, x1 = b.x, y1 = b.y;
+  if (y0 < 0) {
+    x0 += (0 - y0) * slope;
+    y0 = 0;
+  }
+  if (y1 > height_) {
+    x1 -= (y1 - height_) * slope;
+    y1 = height_;
+  }
+  edges_.push_back(REdge{static_cast<float>(clampX(x0)), static_cast<float>(y0), static_cast<float>(clampX(x1)),
+                         static_cast<float>(y1), static_cast<float>(slope), dir});
+}
+
+void Rasterizer::Quad(Point a, Point c, Point b) {
+  const double dx = a.x - 2 * c.x + b.x, dy = a.y - 2 * c.y + b.y;
+  const double dd = std::sqrt(dx * dx + dy * dy);
+  if (!std::isfinite(dd)) return;
+  // Flattening error is dd / (8 n^2); a tenth of a pixel is enough.
+  const int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(dd * 1.25))), 1, 100);
+  Point prev = a;
+  for (int i = 1; i <= n; ++i) {
+    const double t = static_cast<double>(i) / n, u = 1 - t;
+    const Point p{u * u * a.x + 2 * u * t * c.x + t * t * b.x, u * u * a.y + 2 * u * t * c.y + t * t * b.y};
+    Line(prev, p);
+    prev = p;
+  }
+}
+
+void Rasterizer::Polygon(const Point* points, size_t count) {
+  if (count < 3) return;
+  double area = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const Point& p = points[i];
+    const Point& q = points[(i + 1) % count];
+    area += p.x * q.y - q.x * p.y;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const Point& p = points[i];
+    const Point& q = points[(i + 1) % count];
+    if (area >= 0) Line(p, q); else Line(q, p);
+  }
+}
+
+void Rasterizer::Fill(bool nonZero, SpanSink& sink) {
+  if (edges_.empty() || width_ == 0 || height_ == 0) return;
+  std::sort(edges_.begin(), edges_.end(), [](const REdge& a, const REdge& b) { return a.y0 < b.y0; });
+  cover_.assign(width_ + 2, 0);
+  area_.assign(width_ + 2, 0);
+  row_.resize(width_ + 1);
+  active_.clear();
+  const int samples = antialias_ ? kSubRows : 1;
+  const int full = samples * kFix;
+  const int firstRow = std::max(0, static_cast<int>(std::floor(edges_.front().y0)));
+  size_t next = 0;
+  const int32_t limit = width_ * kFix;
+  for (int y = firstRow; y < height_; ++y) {
+    if (next >= edges_.size() && active_.empty()) break;
+    while (next < edges_.size() && edges_[next].y0 < y + 1) active_.push_back(static_cast<uint32_t>(next++));
+    active_.erase(std::remove_if(active_.begin(), active_.end(), [&](uint32_t i) { return edges_[i].y1 <= y; }),
+                  active_.end());
+    if (active_.empty()) continue;
+    int minX = width_, maxX = -1;
+    for (int s = 0; s < samples; ++s) {
+      const float sy = y + (antialias_ ? (s + 0.5f) / samples : 0.5f);
+      crossings_.clear();
+      for (uint32_t i : active_) {
+        const REdge& e = edges_[i];
+        if (sy >= e.y0 && sy < e.y1) crossings_.emplace_back(e.x0 + (sy - e.y0) * e.slope, e.dir);
+      }
+      if (crossings_.size() < 2) continue;
+      std::sort(crossings_.begin(), crossings_.end(),
+                [](const std::pair<float, int>& a, const std::pair<float, int>& b) { return a.first < b.first; });
+      int winding = 0;
+      float start = 0;
+      for (const auto& [x, dir] : crossings_) {
+        const bool was = nonZero ? winding != 0 : (winding & 1) != 0;
+        winding += dir;
+        const bool is = nonZero ? winding != 0 : (winding & 1) != 0;
+        if (!was && is) {
+          start = x;
+        } else if (was && !is) {
+          if (antialias_) {
+            const int32_t a = std::clamp(static_cast<int32_t>(std::lround(start * kFix)), 0, limit);
+            const int32_t b = std::clamp(static_cast<int32_t>(std::lround(x * kFix)), 0, limit);
+            if (a >= b) continue;
+            const int ia = a / kFix, ib = b / kFix;
+            if (ia == ib) {
+              area_[ia] += b - a;
+            } else {
+              area_[ia] += kFix - (a - ia * kFix);
+              cover_[ia + 1] += kFix;
+              cover_[ib] -= kFix;
+              area_[ib] += b - ib * kFix;
+            }
+            minX = std::min(minX, ia);
+            maxX = std::max(maxX, ib);
+          } else {
+            const int ia = std::clamp(static_cast<int>(std::ceil(start - 0.5f)), 0, width_);
+            const int ib = std::clamp(static_cast<int>(std::ceil(x - 0.5f)), 0, width_);
+            if (ia >= ib) continue;
+            cover_[ia] += full;
+            cover_[ib] -= full;
+            minX = std::min(minX, ia);
+            maxX = std::max(maxX, ib);
+          }
+        }
+      }
+    }
+    if (maxX < minX) continue;
+    maxX = std::min(maxX, width_ - 1);
+    int32_t running = 0;
+    for (int x = minX; x <= maxX + 1 && x <= width_; ++x) {
+      running += cover_[x];
+      const int32_t c = running + area_[x];
+      if (x <= maxX) row_[x - minX] = static_cast<uint8_t>(std::min<int32_t>(255, (c * 255 + full / 2) / full));
+      cover_[x] = 0;
+      area_[x] = 0;
+    }
+    cover_[width_] = cover_[width_ + 1] = 0;
+    area_[width_] = area_[width_ + 1] = 0;
+    sink.Span(y, minX, maxX + 1, row_.data());
+  }
+}
+
+namespace {
+
+void Circle(Rasterizer& raster, Point c, double r) {
+  const int n = std::clamp(static_cast<int>(std::ceil(r * 2.5)), 8, 64);
+  Point pts[64];
+  for (int i = 0; i < n; ++i) {
+    const double t = 2 * kPi * i / n;
+    pts[i] = Point{c.x + r * std::cos(t), c.y + r * std::sin(t)};
+  }
+  raster.Polygon(pts, n);
+}
+
+}  // namespace
+
+void StrokePath(Rasterizer& raster, const std::vector<Point>& pts, const std::vector<bool>& corner, double width,
+                Cap startCap, Cap endCap, Join join, double miterLimit) {
+  const size_t n = pts.size();
+  if (n < 2) return;
+  const double h = width / 2;
+  const bool closed = n > 2 && std::fabs(pts.front().x - pts.back().x) < 1e-6 &&
+                      std::fabs(pts.front().y - pts.back().y) < 1e-6;
+  auto normal = [&](size_t i, Point& out) {  // left normal of segment i -> i+1, scaled to h
+    const double dx = pts[i + 1].x - pts[i].x, dy = pts[i + 1].y - pts[i].y;
+    const double len = std::sqrt(dx * dx + dy * dy);
+    if (len < 1e-9) return false;
+    out = Point{-dy / len * h, dx / len * h};
+    return true;
+  };
+  // Segments
+  for (size_t i = 0; i + 1 < n; ++i) {
+    Point nv;
+    if (!normal(i, nv)) continue;
+    Point a = pts[i], b = pts[i + 1];
+    const double dx = nv.y, dy = -nv.x;  // along the segment, length h
+    if (!closed && i == 0 && startCap == Cap::Square) a = Point{a.x - dx, a.y - dy};
+    if (!closed && i + 2 == n && endCap == Cap::Square) b = Point{b.x + dx, b.y + dy};
+    const Point quad[4] = {{a.x + nv.x, a.y + nv.y}, {b.x + nv.x, b.y + nv.y}, {b.x - nv.x, b.y - nv.y},
+                           {a.x - nv.x, a.y - nv.y}};
+    raster.Polygon(quad, 4);
+  }
+  // Joins between segments (and at the seam of a closed path)
+  auto joinAt = [&](size_t prevSeg, size_t nextSeg, size_t at) {
+    Point n1, n2;
+    if (!normal(prevSeg, n1) || !normal(nextSeg, n2)) return;
+    const Point p = pts[at];
+    const Join kind = corner[at] ? join : Join::Bevel;
+    if (kind == Join::Round) {
+      Circle(raster, p, h);
+      return;
+    }
+    const double cross = n1.x * n2.y - n1.y * n2.x;
+    const double side = cross > 0 ? -1 : 1;  // the outer side of the turn
+    const Point a{p.x + side * n1.x, p.y + side * n1.y}, b{p.x + side * n2.x, p.y + side * n2.y};
+    if (kind == Join::Miter) {
+      const double cosHalf = std::sqrt(std::max(0.0, (1 + (n1.x * n2.x + n1.y * n2.y) / (h * h)) / 2));
+      if (cosHalf > 1e-6 && 1 / cosHalf <= miterLimit) {
+        const double mx = (n1.x + n2.x) / 2, my = (n1.y + n2.y) / 2;
+        const double ml = std::sqrt(mx * mx + my * my);
+        if (ml > 1e-9) {
+          const double reach = h / cosHalf;
+          const Point m{p.x + side * mx / ml * reach, p.y + side * my / ml * reach};
+          const Point poly[4] = {p, a, m, b};
+          raster.Polygon(poly, 4);
+          return;
+        }
+      }
+    }
+    const Point tri[3] = {p, a, b};
+    raster.Polygon(tri, 3);
+  };
+  for (size_t i = 1; i + 1 < n; ++i) joinAt(i - 1, i, i);
+  if (closed) {
+    joinAt(n - 2, 0, 0);
+  } else {
+    if (startCap == Cap::Round) Circle(raster, pts.front(), h);
+    if (endCap == Cap::Round) Circle(raster, pts.back(), h);
+  }
+}
+
+void BuildGradientTable(const Gradient& g, const ColorTransform& cx, uint32_t lut[256]) {
+  if (g.stops.empty()) {
+    std::fill(lut, lut + 256, 0u);
+    return;
+  }
+  std::vector<GradientStop> stops = g.stops;
+  for (GradientStop& s : stops) s.colour = cx.Apply(s.colour);
+  const bool linear = g.interpolation == 1;
+  auto toLinear = [](double v) {
+    v /= 255;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  auto toSrgb = [](double v) {
+    v = v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+    return v * 255;
+  };
+  for (int i = 0; i < 256; ++i) {
+    size_t k = 0;
+    for (size_t j = 0; j < stops.size(); ++j)
+      if (stops[j].ratio <= i) k = j;
+    const GradientStop& a = stops[k];
+    const GradientStop& b = k + 1 < stops.size() ? stops[k + 1] : stops[k];
+    double t = 0;
+    if (i > a.ratio && b.ratio > a.ratio) t = static_cast<double>(i - a.ratio) / (b.ratio - a.ratio);
+    if (i < stops.front().ratio) t = 0;
+    double c[4];
+    const uint8_t av[4] = {a.colour.r, a.colour.g, a.colour.b, a.colour.a};
+    const uint8_t bv[4] = {b.colour.r, b.colour.g, b.colour.b, b.colour.a};
+    for (int ch = 0; ch < 4; ++ch) {
+      if (linear && ch < 3) c[ch] = toSrgb(toLinear(av[ch]) + (toLinear(bv[ch]) - toLinear(av[ch])) * t);
+      else c[ch] = av[ch] + (bv[ch] - av[ch]) * t;
+    }
+    const int alpha = std::clamp(static_cast<int>(std::lround(c[3])), 0, 255);
+    auto pm = [&](double v) { return std::clamp(static_cast<int>(std::lround(v * alpha / 255)), 0, alpha); };
+    lut[i] = Pack(pm(c[0]), pm(c[1]), pm(c[2]), alpha);
+  }
+}
+
+uint32_t Painter::Sample(double x, double y) const {
+  const Matrix& m = paint_.toPaint;
+  const double gx = m.a * x + m.c * y + m.tx, gy = m.b * x + m.d * y + m.ty;
+  if (paint_.kind == FillKind::Bitmap) {
+    const Image& img = *paint_.image;
+    const int w = img.width, h = img.height;
+    auto fetch = [&](long ix, long iy) -> uint32_t {
+      if (paint_.repeat) {
+        ix %= w;
+        iy %= h;
+        if (ix < 0) ix += w;
+        if (iy < 0) iy += h;
+      } else {
+        ix = std::clamp<long>(ix, 0, w - 1);
+        iy = std::clamp<long>(iy, 0, h - 1);
+      }
+      const uint8_t* p = &img.rgba[(static_cast<size_t>(iy) * w + ix) * 4];
+      return Pack(p[0], p[1], p[2], p[3]);
+    };
+    if (!std::isfinite(gx) || !std::isfinite(gy) || std::fabs(gx) > 1e9 || std::fabs(gy) > 1e9) return 0;
+    if (!paint_.smooth) return fetch(static_cast<long>(std::floor(gx)), static_cast<long>(std::floor(gy)));
+    const double fx = gx - 0.5, fy = gy - 0.5;
+    const long ix = static_cast<long>(std::floor(fx)), iy = static_cast<long>(std::floor(fy));
+    const int wx = static_cast<int>((fx - ix) * 256), wy = static_cast<int>((fy - iy) * 256);
+    const uint32_t p00 = fetch(ix, iy), p10 = fetch(ix + 1, iy), p01 = fetch(ix, iy + 1), p11 = fetch(ix + 1, iy + 1);
+    uint32_t out = 0;
+    for (int s = 0; s < 32; s += 8) {
+      const int top = static_cast<int>((p00 >> s & 255) * (256 - wx) + (p10 >> s & 255) * wx);
+      const int bottom = static_cast<int>((p01 >> s & 255) * (256 - wx) + (p11 >> s & 255) * wx);
+      out |= static_cast<uint32_t>((top * (256 - wy) + bottom * wy + 32768) >> 16) << s;
+    }
+    return out;
+  }
+  double t;
+  const double px = gx / 16384, py = gy / 16384;
+  if (paint_.kind == FillKind::Linear) {
+    t = (px + 1) / 2;
+  } else if (paint_.kind == FillKind::Radial) {
+    t = std::sqrt(px * px + py * py);
+  } else {
+    const double f = paint_.gradient->focal;
+    const double dx = px - f, dy = py;
+    const double dd = dx * dx + dy * dy;
+    const double fd = f * dx;
+    const double root = fd * fd + dd * (1 - f * f);
+    const double denom = -fd + std::sqrt(std::max(0.0, root));
+    t = dd <= 0 ? 0 : denom > 1e-12 ? dd / denom : 1;
+  }
+  if (!std::isfinite(t)) t = 0;
+  switch (paint_.gradient->spread) {
+    case 1: {
+      t = std::fmod(std::fabs(t), 2.0);
+      if (t > 1) t = 2 - t;
+      break;
+    }
+    case 2:
+      t -= std::floor(t);
+      break;
+    default:
+      t = std::clamp(t, 0.0, 1.0);
+      break;
+  }
+  return paint_.lut[std::clamp(static_cast<int>(t * 255 + 0.5), 0, 255)];
+}
+
+void Painter::Span(int y, int x0, int x1, const uint8_t* coverage) {
+  if (y < 0 || y >= target_.height) return;
+  x1 = std::min(x1, target_.width);
+  uint8_t* row = &target_.rgba[static_cast<size_t>(y) * target_.width * 4];
+  const uint8_t* mask = mask_ ? mask_ + static_cast<size_t>(y) * target_.width : nullptr;
+  const bool solid = paint_.kind == FillKind::Solid;
+  for (int x = x0; x < x1; ++x) {
+    int cov = coverage[x - x0];
+    if (mask) cov = Div255(cov * mask[x]);
+    if (cov == 0) continue;
+    int s[4];
+    if (solid) {
+      for (int c = 0; c < 4; ++c) s[c] = paint_.premul[c];
+    } else {
+      uint32_t v = Sample(x + 0.5, y + 0.5);
+      if (paint_.bitmapColor) {
+        const int a = v >> 24;
+        Rgba straight{0, 0, 0, static_cast<uint8_t>(a)};
+        if (a > 0) {
+          straight.r = static_cast<uint8_t>(std::min(255, static_cast<int>((v & 255) * 255 / a)));
+          straight.g = static_cast<uint8_t>(std::min(255, static_cast<int>((v >> 8 & 255) * 255 / a)));
+          straight.b = static_cast<uint8_t>(std::min(255, static_cast<int>((v >> 16 & 255) * 255 / a)));
+        }
+        const Rgba t = paint_.bitmapColor->Apply(straight);
+        v = Pack(Div255(t.r * t.a), Div255(t.g * t.a), Div255(t.b * t.a), t.a);
+      }
+      for (int c = 0; c < 4; ++c) s[c] = static_cast<int>(v >> (8 * c) & 255);
+    }
+    if (cov != 255)
+      for (int c = 0; c < 4; ++c) s[c] = Div255(s[c] * cov);
+    uint8_t* d = row + x * 4;
+    const int inv = 255 - s[3];
+    for (int c = 0; c < 4; ++c) d[c] = static_cast<uint8_t>(s[c] + Div255(d[c] * inv));
+  }
+}
+
+void MaskSink::Span(int y, int x0, int x1, const uint8_t* coverage) {
+  uint8_t* row = &mask_[static_cast<size_t>(y) * width_];
+  x1 = std::min(x1, width_);
+  for (int x = x0; x < x1; ++x) {
+    const int c = coverage[x - x0];
+    row[x] = static_cast<uint8_t>(c + Div255(row[x] * (255 - c)));
+  }
+}
+
+}  // namespace swf

@@ -1,0 +1,100 @@
+// swf2png MOVIE.swf OUT.png [--frame N] [--size WxH] [--quality low|high]
+//
+// Plays the movie's timeline from frame 1 to frame N (default 1) and writes
+// that frame as an RGBA PNG, the stage scaled to fit the size ("show all";
+// default: the stage size in pixels). Any failure prints one line to stderr
+// and exits with 1; a usage mistake exits with 2.
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "swf/png.h"
+#include "swf/renderer.h"
+
+namespace {
+
+const char kUsage[] = "usage: swf2png MOVIE.swf OUT.png [--frame N] [--size WxH] [--quality low|high]";
+
+int Fail(const std::string& message, int code = 1) {
+  std::fprintf(stderr, "swf2png: %s\n", message.c_str());
+  return code;
+}
+
+bool ParseInt(const std::string& text, int& out) {
+  if (text.empty() || text.size() > 9) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  out = std::stoi(text);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string input, output;
+  int frame = 1, width = 0, height = 0;
+  swf::Quality quality = swf::Quality::High;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--frame") {
+      if (!hasValue || !ParseInt(argv[++i], frame) || frame < 1) return Fail("--frame needs a number from 1", 2);
+    } else if (arg == "--size") {
+      const std::string value = hasValue ? argv[++i] : "";
+      const size_t x = value.find('x');
+      if (x == std::string::npos || !ParseInt(value.substr(0, x), width) || !ParseInt(value.substr(x + 1), height) ||
+          width < 1 || height < 1)
+        return Fail("--size needs WIDTHxHEIGHT in pixels, such as 550x400", 2);
+      if (width > swf::kMaxPictureSide || height > swf::kMaxPictureSide)
+        return Fail("--size is larger than " + std::to_string(swf::kMaxPictureSide) + " pixels a side", 2);
+    } else if (arg == "--quality") {
+      const std::string value = hasValue ? argv[++i] : "";
+      if (value == "low") quality = swf::Quality::Low;
+      else if (value == "high") quality = swf::Quality::High;
+      else return Fail("--quality is low or high", 2);
+    } else if (!arg.empty() && arg[0] == '-') {
+      return Fail("unknown option " + arg + "\n" + kUsage, 2);
+    } else if (input.empty()) {
+      input = arg;
+    } else if (output.empty()) {
+      output = arg;
+    } else {
+      return Fail(kUsage, 2);
+    }
+  }
+  if (input.empty() || output.empty()) return Fail(kUsage, 2);
+
+  std::ifstream file(input, std::ios::binary);
+  if (!file) return Fail("cannot open " + input);
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (bytes.size() > swf::kMaxBodyBytes) return Fail(input + " is too large to be a movie");
+  std::shared_ptr<const swf::Document> movie = swf::LoadDocument(std::move(bytes));
+  switch (movie->header.status) {
+    case swf::SwfStatus::Ok: break;
+    case swf::SwfStatus::Unsupported: return Fail(input + " is an LZMA-compressed movie, which is not supported");
+    case swf::SwfStatus::Damaged: return Fail(input + " is a damaged movie");
+    default: return Fail(input + " is not a SWF movie");
+  }
+  swf::Player player(movie);
+  if (frame > player.TotalFrames())
+    return Fail("frame " + std::to_string(frame) + " is beyond the last frame (" +
+                std::to_string(player.TotalFrames()) + ")");
+  if (width == 0) {
+    width = static_cast<int>(std::lround(movie->header.frameSize.Width() / 20.0));
+    height = static_cast<int>(std::lround(movie->header.frameSize.Height() / 20.0));
+    if (width < 1 || height < 1) return Fail(input + " has an empty stage; give --size");
+    if (width > swf::kMaxPictureSide || height > swf::kMaxPictureSide)
+      return Fail(input + " has a stage larger than " + std::to_string(swf::kMaxPictureSide) +
+                  " pixels a side; give a smaller --size");
+  }
+  player.GotoFrame(frame);
+  swf::Image picture;
+  picture.width = width;
+  picture.height = height;
+  player.Render(picture, quality);
+  const std::string error = swf::WritePng(output, picture);
+  if (!error.empty()) return Fail(error);
+  return 0;
+}

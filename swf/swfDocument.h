@@ -1,0 +1,237 @@
+// A SWF movie decoded for drawing: the dictionary of characters (shapes,
+// morph shapes, bitmaps, fonts, static texts, sprites, buttons) and the
+// timelines of display-list operations, frame by frame.
+//
+// Coordinates stay in twips (20 to the pixel) as stored; matrices keep the
+// stored fixed-point values as doubles. Tags this reader does not draw
+// (scripts, sounds, video, device-font text) are passed over; a damaged tag
+// is dropped and the tags after it are still read.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "swf/swfParser.h"
+
+namespace swf {
+
+// x' = a*x + c*y + tx; y' = b*x + d*y + ty
+struct Matrix {
+  double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+
+  Matrix Then(const Matrix& outer) const;  // this first, then outer
+  Matrix Inverse() const;
+  double ScaleFactor() const;  // square root of the determinant's size
+  void Apply(double x, double y, double& ox, double& oy) const {
+    ox = a * x + c * y + tx;
+    oy = b * x + d * y + ty;
+  }
+};
+
+struct Rgba {
+  uint8_t r = 0, g = 0, b = 0, a = 255;
+};
+
+// c' = c * mult / 256 + add, per channel, alpha included.
+struct ColorTransform {
+  double mult[4] = {256, 256, 256, 256};
+  double add[4] = {0, 0, 0, 0};
+
+  ColorTransform Then(const ColorTransform& outer) const;
+  Rgba Apply(Rgba c) const;
+  bool IsIdentity() const;
+};
+
+struct GradientStop {
+  uint8_t ratio = 0;
+  Rgba colour;
+};
+
+struct Gradient {
+  uint8_t spread = 0;         // 0 pad, 1 reflect, 2 repeat
+  uint8_t interpolation = 0;  // 0 sRGB, 1 linear RGB
+  double focal = 0;           // -1..1, focal radial gradients only
+  std::vector<GradientStop> stops;
+};
+
+enum class FillKind : uint8_t { Solid, Linear, Radial, Focal, Bitmap };
+
+struct FillStyle {
+  FillKind kind = FillKind::Solid;
+  Rgba colour;
+  Matrix matrix;  // gradient square or bitmap pixels into shape twips
+  Gradient gradient;
+  uint16_t bitmapId = 0;
+  bool repeat = true;
+  bool smooth = true;
+};
+
+enum class Cap : uint8_t { Round, None, Square };
+enum class Join : uint8_t { Round, Bevel, Miter };
+
+struct LineStyle {
+  uint16_t width = 20;  // twips
+  Cap startCap = Cap::Round, endCap = Cap::Round;
+  Join join = Join::Round;
+  double miterLimit = 3;
+  bool noHScale = false, noVScale = false;
+  bool hasFill = false;
+  FillStyle fill;  // the colour as a solid fill when !hasFill
+};
+
+struct Edge {
+  int32_t x0, y0, cx, cy, x1, y1;
+  bool curve;
+};
+
+// A run of edges drawn with the same styles; indices are 1-based into the
+// shape's style lists, 0 for none.
+struct SubPath {
+  uint32_t fill0 = 0, fill1 = 0, line = 0;
+  uint32_t layer = 0;  // new style arrays start a new layer above the last
+  std::vector<Edge> edges;
+};
+
+struct Shape {
+  SwfRect bounds;
+  bool nonZero = false;  // fill winding rule: non-zero instead of even-odd
+  std::vector<FillStyle> fills;
+  std::vector<LineStyle> lines;
+  std::vector<SubPath> paths;
+  size_t edgeCount = 0;
+};
+
+struct MorphShape {
+  Shape start, end;  // the same edges at ratio 0 and 65535
+};
+
+struct BitmapData {
+  std::string_view jpeg;     // JPEG stream (tables joined in), or empty
+  std::string_view alpha;    // zlib alpha plane for JPEG 3/4
+  std::string_view lossless; // zlib data for lossless bitmaps
+  uint8_t format = 0;        // lossless: 3 colour-mapped, 4 15-bit, 5 24/32-bit
+  uint16_t width = 0, height = 0;
+  uint16_t tableSize = 0;
+  bool withAlpha = false;    // lossless 2
+  std::string joined;        // JPEG data with JPEGTables put in front
+};
+
+struct Glyph {
+  Shape shape;
+  double advance = 0;
+};
+
+struct Font {
+  std::vector<Shape> glyphs;
+  double emScale = 1.0 / 1024;  // glyph units per em: 1024, or 20480 for DefineFont3
+};
+
+struct TextGlyph {
+  uint16_t fontId = 0;
+  uint32_t glyph = 0;
+  Rgba colour;
+  double x = 0, y = 0, height = 0;  // twips
+};
+
+struct Text {
+  Matrix matrix;
+  std::vector<TextGlyph> glyphs;
+};
+
+struct EditTextBox {
+  SwfRect bounds;
+  bool border = false;
+};
+
+struct Filter {
+  uint8_t kind = 0;  // 0 drop shadow, 1 blur, 2 glow, 6 colour matrix, others kept unapplied
+  Rgba colour;
+  double blurX = 0, blurY = 0, angle = 0, distance = 0, strength = 1;
+  bool inner = false, knockout = false;
+  int passes = 1;
+  float matrix[20] = {};
+};
+
+struct PlaceOp {
+  uint16_t depth = 0;
+  bool move = false;
+  bool hasCharacter = false, hasMatrix = false, hasColor = false, hasRatio = false, hasClip = false;
+  bool hasBlend = false, hasFilters = false, hasVisible = false;
+  uint16_t characterId = 0;
+  Matrix matrix;
+  ColorTransform color;
+  uint16_t ratio = 0;
+  uint16_t clipDepth = 0;
+  uint8_t blend = 0;
+  bool visible = true;
+  std::vector<Filter> filters;
+};
+
+struct FrameOp {
+  bool remove = false;  // else place
+  PlaceOp place;        // for a removal only `depth` counts
+};
+
+struct Timeline {
+  std::vector<std::vector<FrameOp>> frames;  // operations before each ShowFrame
+};
+
+struct ButtonRecord {
+  uint16_t characterId = 0, depth = 0;
+  Matrix matrix;
+  ColorTransform color;
+  uint8_t blend = 0;
+};
+
+struct Button {
+  std::vector<ButtonRecord> up;  // the records shown in the up state, in depth order
+};
+
+enum class CharacterKind : uint8_t { Shape, Morph, Bitmap, Font, Text, Sprite, Button, EditText };
+
+struct Character {
+  CharacterKind kind = CharacterKind::Shape;
+  std::unique_ptr<Shape> shape;
+  std::unique_ptr<MorphShape> morph;
+  std::unique_ptr<BitmapData> bitmap;
+  std::unique_ptr<Font> font;
+  std::unique_ptr<Text> text;
+  std::unique_ptr<Timeline> sprite;
+  std::unique_ptr<Button> button;
+  std::unique_ptr<EditTextBox> editText;
+};
+
+// Limits that keep a hostile movie's decode in bounds.
+inline constexpr size_t kMaxEdgesPerShape = 1u << 20;
+inline constexpr size_t kMaxOpsPerMovie = 1u << 22;
+
+struct Document {
+  SwfMovie header;
+  SwfBody body;  // the decoded characters view into this
+  std::string source;
+  std::unordered_map<uint16_t, Character> dictionary;
+  Timeline root;
+  size_t ops = 0;
+
+  const Character* Find(uint16_t id) const {
+    auto it = dictionary.find(id);
+    return it == dictionary.end() ? nullptr : &it->second;
+  }
+};
+
+// Decodes a whole movie. The result's header says whether it is a movie at
+// all (`header.ok()`); what could be decoded is there even when tags were damaged.
+std::unique_ptr<Document> LoadDocument(std::string bytes);
+
+// A morph shape's styles and edges at `ratio` (0 start, 65535 end).
+Shape MorphAt(const MorphShape& morph, uint16_t ratio);
+
+// Shape records (the part after the style arrays); for glyphs and morph end edges.
+bool ReadShapeRecords(std::string_view data, int version, Shape& shape, bool withStyles);
+
+}  // namespace swf

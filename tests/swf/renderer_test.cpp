@@ -1,0 +1,120 @@
+// The timeline and the renderer on small made movies: what each frame shows,
+// where, and through which mask.
+#include "swf/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/swf/swfBuilder.h"
+
+using namespace moviecontroltest;
+
+namespace {
+
+constexpr uint32_t kRed = 0xff0000, kBlue = 0x0000ff, kGreen = 0x00ff00, kStage = 0x336699;
+
+class Frames {
+ public:
+  explicit Frames(const SwfSpec& spec) : player_(swf::LoadDocument(MakeSwf(spec))) {}
+
+  // 0xRRGGBB of pixel (x, y) of frame `frame`, drawn at width x height.
+  uint32_t At(int frame, int x, int y, int width = 200, int height = 100,
+              swf::Quality quality = swf::Quality::Low) {
+    player_.GotoFrame(frame);
+    swf::Image picture;
+    picture.width = width;
+    picture.height = height;
+    player_.Render(picture, quality);
+    const uint8_t* p = &picture.rgba[(static_cast<size_t>(y) * width + x) * 4];
+    return static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+  }
+  swf::Player& player() { return player_; }
+
+ private:
+  swf::Player player_;
+};
+
+}  // namespace
+
+TEST(SwfRenderer, ShapesArePlacedMovedAndRemovedFrameByFrame) {
+  SwfSpec spec;
+  spec.frameCount = 3;
+  spec.background = kStage;
+  spec.frameTags[0] = {RectShape(1, 0, 0, 20, 10, kRed), Place(1, 1, 10, 10)};
+  spec.frameTags[1] = {Move(1, 100, 50)};
+  spec.frameTags[2] = {Remove(1)};
+  Frames frames(spec);
+  struct Case { int frame, x, y; uint32_t colour; };
+  const Case cases[] = {
+      {1, 10, 10, kRed},   {1, 29, 19, kRed},   {1, 30, 10, kStage}, {1, 10, 20, kStage}, {1, 9, 10, kStage},
+      {2, 100, 50, kRed},  {2, 10, 10, kStage}, {3, 100, 50, kStage},
+      {1, 10, 10, kRed},  // back to the start: the timeline plays again from frame 1
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(frames.At(c.frame, c.x, c.y), c.colour) << "frame " << c.frame << " at " << c.x << "," << c.y;
+}
+
+TEST(SwfRenderer, TheStageIsScaledToFitWithItsColourAround) {
+  SwfSpec spec;  // 200 x 100 stage
+  spec.background = kStage;
+  spec.frameTags[0] = {RectShape(1, 0, 0, 200, 100, kRed), Place(1, 1, 0, 0)};
+  Frames frames(spec);
+  // Into 300 x 100: 50-pixel bars of stage colour left and right.
+  EXPECT_EQ(frames.At(1, 40, 50, 300, 100), kStage);
+  EXPECT_EQ(frames.At(1, 60, 50, 300, 100), kRed);
+  EXPECT_EQ(frames.At(1, 260, 50, 300, 100), kStage);
+  // Into 400 x 400: doubled, centred down the middle.
+  EXPECT_EQ(frames.At(1, 200, 90, 400, 400), kStage);
+  EXPECT_EQ(frames.At(1, 200, 110, 400, 400), kRed);
+}
+
+TEST(SwfRenderer, EdgesAreAntiAliasedOnlyAtHighQuality) {
+  SwfSpec spec;
+  spec.background = 0xffffff;
+  spec.frameTags[0] = {RectShape(1, 0, 0, 10, 10, 0x000000), Place(1, 1, 0, 0)};
+  Frames frames(spec);
+  // Half the stage size: the square's 10 pixels become 5, and pixel 5 is
+  // outside; at 0.75 scale the edge falls in the middle of pixel 7.
+  EXPECT_EQ(frames.At(1, 4, 4, 100, 50), 0x000000u);
+  EXPECT_EQ(frames.At(1, 5, 4, 100, 50), 0xffffffu);
+  const uint32_t edge = frames.At(1, 7, 3, 150, 75, swf::Quality::High);
+  EXPECT_GT(edge & 0xff, 0x40u);
+  EXPECT_LT(edge & 0xff, 0xc0u);
+  const uint32_t hard = frames.At(1, 7, 3, 150, 75, swf::Quality::Low);
+  EXPECT_TRUE(hard == 0 || hard == 0xffffff) << std::hex << hard;
+}
+
+TEST(SwfRenderer, AClipLayerMasksTheDepthsUpToItsClipDepth) {
+  SwfSpec spec;
+  spec.background = kStage;
+  spec.frameTags[0] = {RectShape(1, 0, 0, 50, 100, kGreen),   // mask: left quarter
+                       RectShape(2, 0, 0, 200, 100, kRed),    // masked
+                       RectShape(3, 0, 0, 200, 20, kBlue),    // above the clip depth
+                       Place(1, 1, 0, 0, 2), Place(2, 2, 0, 0), Place(3, 3, 0, 0)};
+  Frames frames(spec);
+  EXPECT_EQ(frames.At(1, 10, 50), kRed);     // inside the mask
+  EXPECT_EQ(frames.At(1, 100, 50), kStage);  // outside: masked away, and the mask itself is not drawn
+  EXPECT_EQ(frames.At(1, 100, 10), kBlue);   // depth 3 is not masked
+}
+
+TEST(SwfRenderer, SpritesPlayTheirOwnTimelineAndLoop) {
+  SwfSpec spec;
+  spec.frameCount = 4;
+  spec.background = kStage;
+  spec.frameTags[0] = {RectShape(1, 0, 0, 10, 10, kRed), RectShape(2, 0, 0, 10, 10, kBlue),
+                       Sprite(3, {{Place(1, 1, 0, 0)}, {Remove(1), Place(2, 1, 0, 0)}}), Place(3, 1, 50, 50)};
+  Frames frames(spec);
+  EXPECT_EQ(frames.At(1, 55, 55), kRed);
+  EXPECT_EQ(frames.At(2, 55, 55), kBlue);
+  EXPECT_EQ(frames.At(3, 55, 55), kRed);
+  EXPECT_EQ(frames.At(4, 55, 55), kBlue);
+}
+
+TEST(SwfRenderer, DamagedAndHugeInputsAreRefusedNotDrawn) {
+  swf::Image picture;
+  EXPECT_FALSE(swf::RenderMovieFrame(swf::LoadDocument("not a movie"), 1, 10, 10, swf::Quality::High, picture));
+  SwfSpec spec;
+  spec.frameTags[0] = {RectShape(1, 0, 0, 10, 10, kRed), Place(1, 1, 0, 0)};
+  const std::shared_ptr<const swf::Document> movie = swf::LoadDocument(MakeSwf(spec));
+  EXPECT_FALSE(swf::RenderMovieFrame(movie, 1, swf::kMaxPictureSide + 1, 10, swf::Quality::High, picture));
+  EXPECT_TRUE(swf::RenderMovieFrame(movie, 1, 10, 10, swf::Quality::High, picture));
+}

@@ -1,0 +1,83 @@
+// The swf2png tool as people run it: pictures written, mistakes refused with
+// one line and a non-zero exit.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "swf/png.h"
+#include "tests/support/TempDir.h"
+#include "tests/swf/swfBuilder.h"
+
+using namespace moviecontroltest;
+
+namespace {
+
+struct ToolRun {
+  int status;
+  std::string output;
+};
+
+ToolRun Swf2Png(const std::string& args) {
+  const std::string command = std::string(REELKEEP_SWF2PNG) + " " + args + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string out;
+  char buffer[256];
+  while (pipe && fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  const int status = pipe ? pclose(pipe) : -1;
+  return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+}  // namespace
+
+TEST(Swf2Png, WritesTheFrameAtTheStageOrTheGivenSize) {
+  testsupport::TempDir dir;
+  SwfSpec spec;  // 200 x 100
+  spec.frameCount = 2;
+  spec.background = 0x336699;
+  spec.frameTags[0] = {RectShape(1, 0, 0, 20, 20, 0xff0000), Place(1, 1, 0, 0)};
+  spec.frameTags[1] = {Move(1, 100, 0)};
+  const std::string movie = dir.file("m.swf");
+  testsupport::WriteFileBytes(movie, MakeSwf(spec));
+
+  ASSERT_EQ(Swf2Png(movie + " " + dir.file("a.png")).status, 0);
+  swf::Image picture;
+  ASSERT_EQ(swf::ReadPng(dir.file("a.png"), picture), "");
+  EXPECT_EQ(picture.width, 200);
+  EXPECT_EQ(picture.height, 100);
+  EXPECT_EQ(picture.rgba[0], 0xff);  // red square at the top left in frame 1
+
+  ASSERT_EQ(Swf2Png(movie + " " + dir.file("b.png") + " --frame 2 --size 100x100 --quality low").status, 0);
+  ASSERT_EQ(swf::ReadPng(dir.file("b.png"), picture), "");
+  EXPECT_EQ(picture.width, 100);
+  EXPECT_EQ(picture.rgba[(30 * 100 + 0) * 4 + 2], 0x99);  // stage colour above and below the scaled stage
+  EXPECT_EQ(picture.rgba[(30 * 100 + 55) * 4], 0xff);      // the square, moved in frame 2
+}
+
+TEST(Swf2Png, RefusesWhatItCannotDo) {
+  testsupport::TempDir dir;
+  const std::string movie = dir.file("m.swf"), notes = dir.file("notes.swf"), out = dir.file("o.png");
+  SwfSpec spec;
+  spec.frameCount = 3;
+  testsupport::WriteFileBytes(movie, MakeSwf(spec));
+  testsupport::WriteFileBytes(notes, "notes, not a movie");
+  struct Case { std::string args; int status; const char* says; };
+  const Case cases[] = {
+      {notes + " " + out, 1, "not a SWF movie"},
+      {dir.file("missing.swf") + " " + out, 1, "cannot open"},
+      {movie + " " + out + " --frame 4", 1, "beyond the last frame (3)"},
+      {movie + " " + out + " --frame 0", 2, "--frame"},
+      {movie + " " + out + " --size 10", 2, "--size"},
+      {movie + " " + out + " --size 9000x10", 2, "larger than"},
+      {movie + " " + out + " --quality best", 2, "--quality"},
+      {movie + " " + out + " --fast", 2, "unknown option"},
+      {movie, 2, "usage"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = Swf2Png(c.args);
+    EXPECT_EQ(run.status, c.status) << c.args;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.args << ": " << run.output;
+    EXPECT_EQ(run.output.rfind("swf2png: ", 0), 0u) << run.output;  // one line naming the tool
+  }
+}

@@ -1,0 +1,184 @@
+#include "tests/swf/swfBuilder.h"
+
+#include <zlib.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace moviecontroltest {
+namespace {
+
+class BitWriter {
+ public:
+  void Put(uint32_t value, unsigned count) {
+    for (unsigned i = count; i-- > 0;) {
+      current_ = static_cast<uint8_t>(current_ << 1 | ((value >> i) & 1u));
+      if (++used_ == 8) Flush();
+    }
+  }
+  std::string Bytes() {
+    if (used_ != 0) {
+      current_ = static_cast<uint8_t>(current_ << (8 - used_));
+      Flush();
+    }
+    return out_;
+  }
+
+ private:
+  void Flush() {
+    out_.push_back(static_cast<char>(current_));
+    current_ = 0;
+    used_ = 0;
+  }
+  std::string out_;
+  uint8_t current_ = 0;
+  unsigned used_ = 0;
+};
+
+void U16(std::string& out, uint32_t value) {
+  out.push_back(static_cast<char>(value & 0xff));
+  out.push_back(static_cast<char>(value >> 8 & 0xff));
+}
+
+void U32(std::string& out, uint32_t value) {
+  U16(out, value & 0xffff);
+  U16(out, value >> 16);
+}
+
+void PutTag(std::string& out, uint16_t code, const std::string& data, bool longHeader) {
+  if (longHeader || data.size() >= 0x3f) {
+    U16(out, code << 6 | 0x3f);
+    U32(out, static_cast<uint32_t>(data.size()));
+  } else {
+    U16(out, code << 6 | static_cast<uint32_t>(data.size()));
+  }
+  out += data;
+}
+
+// A MATRIX with only a translation, in twips.
+std::string Translation(int x, int y) {
+  BitWriter bits;
+  bits.Put(0, 1);
+  bits.Put(0, 1);
+  bits.Put(20, 5);
+  bits.Put(static_cast<uint32_t>(x), 20);
+  bits.Put(static_cast<uint32_t>(y), 20);
+  return bits.Bytes();
+}
+
+}  // namespace
+
+std::string Tag(uint16_t code, const std::string& body) {
+  std::string out;
+  PutTag(out, code, body, false);
+  return out;
+}
+
+std::string RectShape(uint16_t id, int left, int top, int right, int bottom, uint32_t rgb) {
+  std::string body;
+  U16(body, id);
+  BitWriter bounds;
+  bounds.Put(20, 5);
+  for (int v : {left * 20, right * 20, top * 20, bottom * 20}) bounds.Put(static_cast<uint32_t>(v), 20);
+  body += bounds.Bytes();
+  body += '\x01';  // one fill style: solid
+  body += '\x00';
+  body.push_back(static_cast<char>(rgb >> 16));
+  body.push_back(static_cast<char>(rgb >> 8 & 0xff));
+  body.push_back(static_cast<char>(rgb & 0xff));
+  body += '\x00';  // no line styles
+  BitWriter records;
+  records.Put(1, 4);  // fill bits
+  records.Put(0, 4);  // line bits
+  records.Put(0, 1);  // style change: move to, fill style 1
+  records.Put(0b00101, 5);
+  records.Put(20, 5);
+  records.Put(static_cast<uint32_t>(left * 20), 20);
+  records.Put(static_cast<uint32_t>(top * 20), 20);
+  records.Put(1, 1);
+  const int dx = (right - left) * 20, dy = (bottom - top) * 20;
+  for (auto [vertical, delta] : {std::pair{false, dx}, {true, dy}, {false, -dx}, {true, -dy}}) {
+    records.Put(1, 1);  // edge
+    records.Put(1, 1);  // straight
+    records.Put(14, 4);  // 16 bits
+    records.Put(0, 1);  // not general
+    records.Put(vertical ? 1 : 0, 1);
+    records.Put(static_cast<uint32_t>(delta), 16);
+  }
+  records.Put(0, 6);  // end of shape
+  body += records.Bytes();
+  return Tag(2, body);
+}
+
+std::string Place(uint16_t id, uint16_t depth, int dx, int dy, uint16_t clipDepth) {
+  std::string body;
+  body.push_back(static_cast<char>(0x02 | 0x04 | (clipDepth ? 0x40 : 0)));
+  U16(body, depth);
+  U16(body, id);
+  body += Translation(dx * 20, dy * 20);
+  if (clipDepth) U16(body, clipDepth);
+  return Tag(26, body);
+}
+
+std::string Move(uint16_t depth, int dx, int dy) {
+  std::string body;
+  body.push_back(static_cast<char>(0x01 | 0x04));
+  U16(body, depth);
+  body += Translation(dx * 20, dy * 20);
+  return Tag(26, body);
+}
+
+std::string Remove(uint16_t depth) {
+  std::string body;
+  U16(body, depth);
+  return Tag(28, body);
+}
+
+std::string Sprite(uint16_t id, const std::vector<std::vector<std::string>>& frames) {
+  std::string body;
+  U16(body, id);
+  U16(body, static_cast<uint32_t>(frames.size()));
+  for (const auto& frame : frames) {
+    for (const std::string& tag : frame) body += tag;
+    PutTag(body, 1, "", false);
+  }
+  PutTag(body, 0, "", false);
+  return Tag(39, body);
+}
+
+std::string MakeSwf(const SwfSpec& shape) {
+  const uint32_t xMax = static_cast<uint32_t>(shape.widthPixels * 20);
+  const uint32_t yMax = static_cast<uint32_t>(shape.heightPixels * 20);
+  BitWriter rect;
+  rect.Put(16, 5);
+  for (uint32_t value : {0u, xMax, 0u, yMax}) rect.Put(value, 16);
+  std::string body = rect.Bytes();
+  U16(body, shape.frameRate);
+  U16(body, shape.frameCount);
+  if (shape.background >= 0) {
+    const auto rgb = static_cast<uint32_t>(shape.background);
+    PutTag(body, 9, std::string{static_cast<char>(rgb >> 16), static_cast<char>(rgb >> 8 & 0xff),
+                             static_cast<char>(rgb & 0xff)}, shape.longTags);
+  }
+  const int frames = shape.showFrames < 0 ? shape.frameCount : shape.showFrames;
+  for (int i = 0; i < frames; ++i) {
+    PutTag(body, 43, "f" + std::to_string(i) + std::string(1, '\0'), shape.longTags);  // FrameLabel
+    auto extra = shape.frameTags.find(i);
+    if (extra != shape.frameTags.end())
+      for (const std::string& tag : extra->second) body += tag;
+    PutTag(body, 1, "", shape.longTags);
+  }
+  PutTag(body, 0, "", false);
+
+  std::string file(shape.compressed ? "CWS" : "FWS");
+  file.push_back(10);
+  U32(file, static_cast<uint32_t>(8 + body.size()));
+  if (!shape.compressed) return file + body;
+  std::vector<Bytef> packed(compressBound(body.size()));
+  uLongf packedSize = packed.size();
+  if (compress(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(body.data()), body.size()) != Z_OK)
+    throw std::runtime_error("compress failed");
+  return file + std::string(reinterpret_cast<const char*>(packed.data()), packedSize);
+}
+
+}  // namespace moviecontroltest

@@ -1,0 +1,41 @@
+// Small SWF files made for the tests: a stage, a frame rate, a background
+// colour and a number of frames, plain or zlib-compressed, with whatever
+// tags a test puts before each frame's end (shapes, placements).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace moviecontroltest {
+
+struct SwfSpec {
+  int widthPixels = 200;
+  int heightPixels = 100;
+  uint16_t frameRate = 12 << 8;  // 8.8
+  uint16_t frameCount = 10;      // written in the header
+  int showFrames = -1;           // ShowFrame tags; -1 means frameCount
+  int64_t background = 0x336699; // -1 leaves out SetBackgroundColor
+  bool compressed = false;
+  bool longTags = false;         // write every tag with the long header
+  // Whole tags (header included, as Tag makes them) written before the
+  // ShowFrame of frame n (0-based).
+  std::map<int, std::vector<std::string>> frameTags;
+};
+
+std::string MakeSwf(const SwfSpec& shape);
+
+// One tag: header and body.
+std::string Tag(uint16_t code, const std::string& body);
+// DefineShape (1) `id`: a rectangle in pixels filled with 0xRRGGBB, no line.
+std::string RectShape(uint16_t id, int left, int top, int right, int bottom, uint32_t rgb);
+// PlaceObject2 of `id` at `depth`, moved by (dx, dy) pixels; clipDepth > 0 makes it a mask.
+std::string Place(uint16_t id, uint16_t depth, int dx, int dy, uint16_t clipDepth = 0);
+// PlaceObject2 that moves what is at `depth` to (dx, dy) pixels.
+std::string Move(uint16_t depth, int dx, int dy);
+std::string Remove(uint16_t depth);
+// DefineSprite `id` whose frames hold the given tags (each ends with a ShowFrame).
+std::string Sprite(uint16_t id, const std::vector<std::vector<std::string>>& frames);
+
+}  // namespace moviecontroltest
