@@ -18,6 +18,8 @@ namespace {
 
 // Exactly `size` bytes out of a zlib stream, or false.
 bool InflateExact(std::string_view in, std::vector<uint8_t>& out, size_t size) {
+  // zlib never packs more than 1032 to 1: a size beyond that is a lie, refused before allocating.
+  if (size / 1032 > in.size() + 64) return false;
   out.assign(size, 0);
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) return false;

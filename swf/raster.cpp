@@ -68,6 +68,11 @@ void Rasterizer::Quad(Point a, Point c, Point b) {
 
 void Rasterizer::Polygon(const Point* points, size_t count) {
   if (count < 3) return;
+  if (hasTransform_) {
+    mapped_.resize(count);
+    for (size_t i = 0; i < count; ++i) transform_.Apply(points[i].x, points[i].y, mapped_[i].x, mapped_[i].y);
+    points = mapped_.data();
+  }
   double area = 0;
   for (size_t i = 0; i < count; ++i) {
     const Point& p = points[i];

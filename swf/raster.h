@@ -36,8 +36,13 @@ class Rasterizer {
   void Reset(int width, int height, bool antialias);
   void Line(Point a, Point b);
   void Quad(Point a, Point c, Point b);  // flattened to lines
-  // A closed polygon added so that its inside winds +1, whatever its direction.
+  // A closed polygon added so that its inside winds +1, whatever its direction,
+  // through the polygon transform when one is set.
   void Polygon(const Point* points, size_t count);
+  void SetPolygonTransform(const Matrix* m) {
+    hasTransform_ = m != nullptr;
+    if (m) transform_ = *m;
+  }
   bool Empty() const { return edges_.empty(); }
   size_t EdgeCount() const { return edges_.size(); }
   void Fill(bool nonZero, SpanSink& sink);
@@ -54,6 +59,9 @@ class Rasterizer {
   std::vector<uint8_t> row_;
   std::vector<std::pair<float, int>> crossings_;
   std::vector<uint32_t> active_;
+  std::vector<Point> mapped_;
+  Matrix transform_;
+  bool hasTransform_ = false;
 };
 
 // Adds the outline of a stroke along `points` (device pixels) as polygons

@@ -15,8 +15,6 @@ struct Player::Instance {
   uint8_t blend = 0;
   bool visible = true;
   std::unique_ptr<Clip> clip;  // sprites and buttons
-  mutable std::unique_ptr<Shape> morph;  // a morph shape at `morphRatio`
-  mutable int morphRatio = -1;
 };
 
 struct Player::Clip {
@@ -31,6 +29,8 @@ struct Player::Context {
   std::vector<uint8_t>* maskOut = nullptr;  // drawing a clip layer: coverage only
   bool antialias = true;
   double stageScale = 1;  // device pixels per stage pixel
+  int clipLayers = 0;     // open at this moment
+  int blendLayers = 0;    // drawing inside this many blend layers
 };
 
 Player::Player(std::shared_ptr<const Document> document) : doc_(std::move(document)) { Reset(); }
@@ -128,7 +128,6 @@ void Player::Apply(Clip& clip, const std::vector<FrameOp>& ops) {
       if (ch && p.characterId != inst->id) {
         inst->ch = ch;
         inst->id = p.characterId;
-        inst->morph.reset();
         inst->clip.reset();
         if (ch->kind == CharacterKind::Sprite || ch->kind == CharacterKind::Button)
           inst->clip = MakeClip(*ch, clip.level + 1);
@@ -157,6 +156,14 @@ const Image* Player::Bitmap(uint16_t id) {
     }
   }
   return (bitmaps_[id] = std::move(image)).get();
+}
+
+const Shape& Player::Morph(uint16_t id, const MorphShape& morph, uint16_t ratio) {
+  const auto key = std::make_pair(id, ratio);
+  auto found = morphs_.find(key);
+  if (found != morphs_.end()) return found->second;
+  if (morphs_.size() >= 64) morphs_.clear();  // ratios of past frames
+  return morphs_.emplace(key, MorphAt(morph, ratio)).first->second;
 }
 
 void Player::Render(Image& picture, Quality quality) {
@@ -196,10 +203,16 @@ void Player::DrawList(const Clip& clip, const Matrix& m, const ColorTransform& c
     std::vector<uint8_t> mask;
   };
   std::vector<Layer> layers;
+  auto pop = [&] {
+    layers.pop_back();
+    --ctx.clipLayers;
+  };
   for (const auto& [depth, inst] : clip.list) {
-    while (!layers.empty() && depth > layers.back().clipDepth) layers.pop_back();
+    while (!layers.empty() && depth > layers.back().clipDepth) pop();
     const uint8_t* current = layers.empty() ? mask : layers.back().mask.data();
     if (inst.clipDepth > 0 && !ctx.maskOut) {
+      if (ctx.clipLayers >= kMaxClipLayers) continue;  // beyond the bound the mask is left out
+      ++ctx.clipLayers;
       Layer layer{inst.clipDepth, std::vector<uint8_t>(area, 0)};
       Context maskCtx = ctx;
       maskCtx.maskOut = &layer.mask;
@@ -213,23 +226,41 @@ void Player::DrawList(const Clip& clip, const Matrix& m, const ColorTransform& c
     if (!inst.visible) continue;
     DrawInstance(inst, m, cx, ctx, current, level);
   }
+  while (!layers.empty()) pop();
 }
 
 void Player::DrawInstance(const Instance& inst, const Matrix& parent, const ColorTransform& parentCx, Context& ctx,
                           const uint8_t* mask, int level) {
   const Matrix m = inst.matrix.Then(parent);
   const ColorTransform cx = inst.color.Then(parentCx);
+  // A blend mode draws the object into a layer of its own first. Alpha and
+  // erase work on the layer of a parent, and are drawn plainly without one.
+  const bool onParent = inst.blend == 11 || inst.blend == 12;
+  if (inst.blend >= 2 && !ctx.maskOut && ctx.blendLayers < kMaxBlendLayers && (!onParent || ctx.blendLayers > 0)) {
+    Image& pic = *ctx.picture;
+    Image layer;
+    layer.width = pic.width;
+    layer.height = pic.height;
+    layer.rgba.assign(pic.rgba.size(), 0);
+    Context inner = ctx;
+    inner.picture = &layer;
+    ++inner.blendLayers;
+    DrawContent(inst, m, cx, inner, nullptr, level);
+    BlendLayer(pic, layer, inst.blend, mask);
+    return;
+  }
+  DrawContent(inst, m, cx, ctx, mask, level);
+}
+
+void Player::DrawContent(const Instance& inst, const Matrix& m, const ColorTransform& cx, Context& ctx,
+                         const uint8_t* mask, int level) {
   const Character& ch = *inst.ch;
   switch (ch.kind) {
     case CharacterKind::Shape:
       DrawShape(*ch.shape, m, cx, ctx, mask, nullptr);
       break;
     case CharacterKind::Morph:
-      if (inst.morphRatio != inst.ratio || !inst.morph) {
-        inst.morph = std::make_unique<Shape>(MorphAt(*ch.morph, inst.ratio));
-        inst.morphRatio = inst.ratio;
-      }
-      DrawShape(*inst.morph, m, cx, ctx, mask, nullptr);
+      DrawShape(Morph(inst.id, *ch.morph, inst.ratio), m, cx, ctx, mask, nullptr);
       break;
     case CharacterKind::Text: {
       const Matrix tm = ch.text->matrix.Then(m);
@@ -351,10 +382,19 @@ void Player::DrawShape(const Shape& shape, const Matrix& m, const ColorTransform
     for (size_t l = 1; l < byLine.size(); ++l) {
       if (byLine[l].empty()) continue;
       const LineStyle& style = shape.lines[l - 1];
-      double width = style.width * m.ScaleFactor();
-      if (style.noHScale && style.noVScale) width = style.width / 20.0 * ctx.stageScale;
-      width = std::max(width, 1.0);
+      // A scaled line is stroked in the shape's own space and goes through
+      // the matrix with it (a stretched circle has a stretched outline); a
+      // line that does not scale, or would be thinner than a pixel, is
+      // stroked on the picture.
+      const bool noScale = style.noHScale || style.noVScale;
+      const double scale = m.ScaleFactor();
+      const bool local = !noScale && style.width * scale >= 1.0;
+      double width = noScale ? style.width / 20.0 * ctx.stageScale : style.width * scale;
+      width = local ? style.width : std::max(width, 1.0);
+      const Matrix identity;
+      const Matrix& place = local ? identity : m;
       raster_.Reset(pic.width, pic.height, ctx.antialias);
+      if (local) raster_.SetPolygonTransform(&m);
       std::vector<Point> pts;
       std::vector<bool> corner;
       auto flush = [&] {
@@ -368,22 +408,22 @@ void Player::DrawShape(const Shape& shape, const Matrix& m, const ColorTransform
         for (const Edge& e : shape.paths[index].edges) {
           if (pts.empty() || e.x0 != lastX || e.y0 != lastY) {
             flush();
-            pts.push_back(Map(m, e.x0, e.y0));
+            pts.push_back(Map(place, e.x0, e.y0));
             corner.push_back(true);
           }
-          const Point a = Map(m, e.x0, e.y0), b = Map(m, e.x1, e.y1);
           if (e.curve) {
-            const Point c = Map(m, e.cx, e.cy);
+            const Point a = Map(m, e.x0, e.y0), b = Map(m, e.x1, e.y1), c = Map(m, e.cx, e.cy);
             const double dx = a.x - 2 * c.x + b.x, dy = a.y - 2 * c.y + b.y;
             const double dd = std::sqrt(dx * dx + dy * dy);
             const int n = std::isfinite(dd) ? std::clamp(static_cast<int>(std::ceil(std::sqrt(dd * 1.25))), 1, 100) : 1;
+            const Point la = Map(place, e.x0, e.y0), lb = Map(place, e.x1, e.y1), lc = Map(place, e.cx, e.cy);
             for (int i = 1; i <= n; ++i) {
               const double t = static_cast<double>(i) / n, u = 1 - t;
-              pts.push_back(Point{u * u * a.x + 2 * u * t * c.x + t * t * b.x, u * u * a.y + 2 * u * t * c.y + t * t * b.y});
+              pts.push_back(Point{u * u * la.x + 2 * u * t * lc.x + t * t * lb.x, u * u * la.y + 2 * u * t * lc.y + t * t * lb.y});
               corner.push_back(i == n);
             }
           } else {
-            pts.push_back(b);
+            pts.push_back(Map(place, e.x1, e.y1));
             corner.push_back(true);
           }
           lastX = e.x1;
@@ -392,6 +432,7 @@ void Player::DrawShape(const Shape& shape, const Matrix& m, const ColorTransform
         }
       }
       flush();
+      raster_.SetPolygonTransform(nullptr);
       fillRaster(style.fill, true);
     }
   }

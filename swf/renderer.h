@@ -7,8 +7,9 @@
 //
 // Bounds: sprites nest at most kMaxNesting deep, a player holds at most
 // kMaxInstances placed objects, decoded bitmaps hold at most kMaxBitmapPixels
-// together, and a picture is at most kMaxPictureSide pixels a side; what lies
-// beyond is left out, never allocated.
+// together, at most kMaxClipLayers clip layers are open at once, and a picture
+// is at most kMaxPictureSide pixels a side; what lies beyond is left out,
+// never allocated.
 #pragma once
 
 #include <map>
@@ -24,12 +25,20 @@ enum class Quality { Low, High };  // Low: no anti-aliasing, no bitmap smoothing
 
 inline constexpr int kMaxNesting = 24;
 inline constexpr size_t kMaxInstances = 100000;
-inline constexpr size_t kMaxBitmapPixels = 64u << 20;
+inline constexpr size_t kMaxBitmapPixels = 16u << 20;
+inline constexpr int kMaxClipLayers = 16;
+inline constexpr int kMaxBlendLayers = 4;
 inline constexpr int kMaxPictureSide = 8192;
 
 // Decodes a bitmap character into premultiplied RGBA; false when it cannot
 // (damaged data, a format not drawn, larger than `maxPixels`).
 bool DecodeBitmap(const BitmapData& data, Image& out, size_t maxPixels);
+
+// Puts `layer` onto `below` with a blend mode (the PlaceObject3 numbers: 3
+// multiply, 4 screen, 5 lighten, 6 darken, 7 difference, 8 add, 9 subtract,
+// 10 invert, 11 alpha, 12 erase, 13 overlay, 14 hard light; others normal),
+// through an optional mask.
+void BlendLayer(Image& below, const Image& layer, uint8_t mode, const uint8_t* mask);
 
 class Player {
  public:
@@ -62,9 +71,12 @@ class Player {
                 int level);
   void DrawInstance(const Instance& inst, const Matrix& m, const ColorTransform& cx, Context& ctx,
                     const uint8_t* mask, int level);
+  void DrawContent(const Instance& inst, const Matrix& m, const ColorTransform& cx, Context& ctx,
+                   const uint8_t* mask, int level);
   void DrawShape(const Shape& shape, const Matrix& m, const ColorTransform& cx, Context& ctx, const uint8_t* mask,
                  const Rgba* colourOverride);
   const Image* Bitmap(uint16_t id);
+  const Shape& Morph(uint16_t id, const MorphShape& morph, uint16_t ratio);
 
   std::shared_ptr<const Document> doc_;
   std::unique_ptr<Clip> root_;
@@ -72,6 +84,7 @@ class Player {
   size_t instances_ = 0;
   std::unordered_map<uint16_t, std::unique_ptr<Image>> bitmaps_;
   size_t bitmapPixels_ = 0;
+  std::map<std::pair<uint16_t, uint16_t>, Shape> morphs_;  // by character and ratio
   Rasterizer raster_;
 };
 

@@ -227,8 +227,10 @@ void ReadLineFlags(Reader& r, LineStyle& line, bool& hasFill) {
 
 bool ReadStyles(Reader& r, int version, Shape& shape) {
   const uint16_t fills = ReadCount(r, version);
+  if (shape.fills.size() + shape.lines.size() + fills > kMaxStylesPerShape) return false;
   for (int i = 0; i < fills && !r.Failed(); ++i) shape.fills.push_back(ReadFillStyle(r, version));
   const uint16_t lines = ReadCount(r, version);
+  if (shape.fills.size() + shape.lines.size() + lines > kMaxStylesPerShape) return false;
   for (int i = 0; i < lines && !r.Failed(); ++i) {
     LineStyle line;
     r.U16(line.width);
@@ -376,6 +378,7 @@ class Decoder {
       const std::string_view data = r.Bytes(length);
       if (data.size() < length) break;
       if (code == kShowFrame) {
+        if (++doc_.ops > kMaxOpsPerMovie) break;  // frames beyond the bound are not kept
         timeline.frames.push_back(std::move(frame));
         frame.clear();
         continue;
@@ -571,6 +574,7 @@ class Decoder {
     }
     if (r.Failed()) return;
     ReadShapeWithStyles(r, version, *shape);  // a cut shape keeps the edges read so far
+    if (!Budget(ShapeCost(*shape))) return;
     Character ch;
     ch.kind = CharacterKind::Shape;
     ch.shape = std::move(shape);
@@ -685,6 +689,7 @@ class Decoder {
     Reader endReader(all.substr(startLength));
     ReadRecords(endReader, 3, endEdges, true);
     morph->end.paths = std::move(endEdges.paths);
+    if (!Budget(ShapeCost(morph->start) + ShapeCost(morph->end) + endEdges.edgeCount)) return;
     Character ch;
     ch.kind = CharacterKind::Morph;
     ch.morph = std::move(morph);
@@ -750,6 +755,7 @@ class Decoder {
       offsets.push_back(o);
     }
     ReadGlyphs(table, offsets, table.size(), *font);
+    if (!Budget(FontEdges(*font))) return;
     Character ch;
     ch.kind = CharacterKind::Font;
     ch.font = std::move(font);
@@ -806,6 +812,7 @@ class Decoder {
     auto font = std::make_unique<Font>();
     if (font3) font->emScale = 1.0 / 20480;
     ReadGlyphs(table, offsets, std::min<size_t>(codeTable, table.size()), *font);
+    if (!Budget(FontEdges(*font))) return;
     Character ch;
     ch.kind = CharacterKind::Font;
     ch.font = std::move(font);
@@ -858,7 +865,9 @@ class Decoder {
         if (!r.Failed()) text->glyphs.push_back(g);
       }
       r.AlignToByte();
+      if (text->glyphs.size() > kMaxEdgesPerShape) break;
     }
+    if (!Budget(2 * text->glyphs.size())) return;
     Character ch;
     ch.kind = CharacterKind::Text;
     ch.text = std::move(text);
@@ -889,6 +898,7 @@ class Decoder {
         if (flags & 0x20) r.U8(rec.blend);
       }
       if (!r.Failed() && (flags & 0x01)) button->up.push_back(rec);
+      if (button->up.size() > 4096) break;
     }
     std::stable_sort(button->up.begin(), button->up.end(),
                      [](const ButtonRecord& a, const ButtonRecord& b) { return a.depth < b.depth; });
@@ -922,6 +932,21 @@ class Decoder {
     ch.kind = CharacterKind::EditText;
     ch.editText = std::move(box);
     doc_.dictionary[id] = std::move(ch);
+  }
+
+  // Counts a character's edges against the movie's bound; false drops it.
+  bool Budget(size_t edges) {
+    if (edges > kMaxEdgesPerMovie - std::min(doc_.edges, kMaxEdgesPerMovie)) return false;
+    doc_.edges += edges;
+    return true;
+  }
+  static size_t ShapeCost(const Shape& shape) {
+    return shape.edgeCount + 8 * (shape.fills.size() + shape.lines.size() + shape.paths.size());
+  }
+  static size_t FontEdges(const Font& font) {
+    size_t total = 0;
+    for (const Shape& glyph : font.glyphs) total += ShapeCost(glyph) + 16;
+    return total;
   }
 
   Document& doc_;

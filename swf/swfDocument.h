@@ -208,7 +208,11 @@ struct Character {
 
 // Limits that keep a hostile movie's decode in bounds.
 inline constexpr size_t kMaxEdgesPerShape = 1u << 20;
-inline constexpr size_t kMaxOpsPerMovie = 1u << 22;
+inline constexpr size_t kMaxStylesPerShape = 1u << 16;
+// What the decoded characters may cost together, in edges (a style counts as
+// eight, a glyph as sixteen): about 200 MB at most.
+inline constexpr size_t kMaxEdgesPerMovie = 6u << 20;
+inline constexpr size_t kMaxOpsPerMovie = 1u << 18;
 
 struct Document {
   SwfMovie header;
@@ -217,6 +221,7 @@ struct Document {
   std::unordered_map<uint16_t, Character> dictionary;
   Timeline root;
   size_t ops = 0;
+  size_t edges = 0;
 
   const Character* Find(uint16_t id) const {
     auto it = dictionary.find(id);

@@ -25,16 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::map<std::string, std::string> kExpectedFailures = {
-    {"blend-add", "blend modes are not drawn"},
-    {"blend-alpha-no-layer", "blend modes are not drawn"},
-    {"blend-darken", "blend modes are not drawn"},
-    {"blend-hardlight", "blend modes are not drawn"},
-    {"blend-layer-alpha", "blend modes are not drawn"},
-    {"blend-layer-erase", "blend modes are not drawn"},
-    {"blend-lighten", "blend modes are not drawn"},
-    {"blend-overlay", "blend modes are not drawn"},
-    {"blend-subtract", "blend modes are not drawn"},
-    {"shumway-acid-blend-2", "blend modes are not drawn"},
+    {"blend-alpha-no-layer", "the alpha blend mode without a layer below is drawn plainly"},
     {"cab-avm2-button", "the opaque background of a cached bitmap is not drawn"},
     {"cab-contains-grown-filter", "filters are not drawn"},
     {"filter-blur-size-grows", "filters are not drawn"},

@@ -150,8 +150,8 @@ std::string MakeSwf(const SwfSpec& shape) {
   const uint32_t xMax = static_cast<uint32_t>(shape.widthPixels * 20);
   const uint32_t yMax = static_cast<uint32_t>(shape.heightPixels * 20);
   BitWriter rect;
-  rect.Put(16, 5);
-  for (uint32_t value : {0u, xMax, 0u, yMax}) rect.Put(value, 16);
+  rect.Put(20, 5);
+  for (uint32_t value : {0u, xMax, 0u, yMax}) rect.Put(value, 20);
   std::string body = rect.Bytes();
   U16(body, shape.frameRate);
   U16(body, shape.frameCount);
