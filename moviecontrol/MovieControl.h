@@ -6,16 +6,17 @@
 // Frames are numbered 1 to TotalFrames. GotoFrame takes the same numbers and
 // keeps a number outside that range to the nearest end (0 goes to 1).
 //
-// Until frame content is rendered, painting shows the stage in the movie's
-// background colour, scaled to fit the control with its proportions kept
-// ("show all"), and a small position indicator "frame n / total".
+// Painting draws the current frame with the SWF renderer, the stage scaled
+// to fit the control with its proportions kept ("show all") and the stage
+// colour around it; a frame is drawn once and kept until the frame or the
+// control's size changes.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "swf/swfParser.h"
+#include "swf/renderer.h"
 #include "ui/Window.h"
 
 namespace moviecontrol {
@@ -48,7 +49,7 @@ class TMovieControl : public ui::Control {
   int CurrentFrame() const;  // 0 until loaded
   bool Playing() const { return playing_; }
   // The loaded movie's header, or nullptr.
-  const SwfMovie* Loaded() const { return state_ == kLoaded ? &swf_ : nullptr; }
+  const SwfMovie* Loaded() const;
 
   // A movie plays as soon as it has loaded. Stop and StopPlay both pause
   // where it is; Play goes on from there.
@@ -80,11 +81,19 @@ class TMovieControl : public ui::Control {
   void Advance();
   void ArmTimer();
   void Render(HDC dc, const RECT& box) const;
+  // A movie is loaded and its frames can be drawn (the state may say loaded
+  // for a moment while a new name is being set).
+  bool Ready() const { return state_ == kLoaded && doc_ && player_; }
 
   std::string movie_;
   int state_ = kEmpty;
-  SwfMovie swf_;
+  std::shared_ptr<const swf::Document> doc_;
+  std::unique_ptr<swf::Player> player_;
   int frame_ = 0;
+  // The last frame drawn, kept for repaints.
+  mutable swf::Image picture_;
+  mutable std::vector<uint32_t> bgra_;
+  mutable int picturedFrame_ = 0;
   bool playing_ = true;
   bool timerArmed_ = false;
   std::shared_ptr<LoadJob> job_;

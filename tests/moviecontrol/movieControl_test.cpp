@@ -199,26 +199,37 @@ TEST_F(MovieControlTest, PaintsTheStageShowAllWithItsBackground) {
 
   SwfSpec shape;  // a 200 x 100 stage in a 300 x 100 control: 50-pixel bars left and right
   shape.background = 0x336699;
+  shape.frameTags[0] = {moviecontroltest::RectShape(1, 0, 0, 200, 100, 0xff0000),
+                        moviecontroltest::Place(1, 1, 0, 0)};
   ASSERT_EQ(Load(WriteMovie("blue.swf", shape)), TMovieControl::kLoaded);
   const Picture loaded(control_);
-  EXPECT_EQ(loaded.At(150, 20), RGB(0x33, 0x66, 0x99));
-  EXPECT_EQ(loaded.At(60, 20), RGB(0x33, 0x66, 0x99));
-  EXPECT_NE(loaded.At(40, 20), RGB(0x33, 0x66, 0x99));
-  EXPECT_NE(loaded.At(260, 20), RGB(0x33, 0x66, 0x99));
+  EXPECT_EQ(loaded.At(150, 20), RGB(0xff, 0, 0));  // the stage, covered by the movie's shape
+  EXPECT_EQ(loaded.At(60, 20), RGB(0xff, 0, 0));
+  EXPECT_EQ(loaded.At(40, 20), RGB(0x33, 0x66, 0x99));  // the stage colour around it
+  EXPECT_EQ(loaded.At(260, 20), RGB(0x33, 0x66, 0x99));
 
   Load("aaa");
   EXPECT_EQ(Picture(control_).At(150, 20), GetSysColor(COLOR_WINDOW));
 }
 
-TEST_F(MovieControlTest, ThePositionIndicatorChangesWithTheFrame) {
-  SwfSpec shape;
-  shape.frameCount = 30;
-  ASSERT_EQ(Load(WriteMovie("counted.swf", shape)), TMovieControl::kLoaded);
+TEST_F(MovieControlTest, PaintsEachFrameAsTheMovieDrawsIt) {
+  SwfSpec shape;  // a square that moves right in frame 2 and is gone in frame 3
+  shape.frameCount = 3;
+  shape.background = 0xffffff;
+  shape.frameTags[0] = {moviecontroltest::RectShape(1, 0, 0, 20, 20, 0x0000ff), moviecontroltest::Place(1, 1, 0, 0)};
+  shape.frameTags[1] = {moviecontroltest::Move(1, 100, 0)};
+  shape.frameTags[2] = {moviecontroltest::Remove(1)};
+  ASSERT_EQ(Load(WriteMovie("moving.swf", shape)), TMovieControl::kLoaded);
   control_.Stop();
-  control_.GotoFrame(1);
-  const Picture first(control_);
-  control_.GotoFrame(29);
-  EXPECT_FALSE(Picture(control_) == first);
-  control_.GotoFrame(1);
-  EXPECT_TRUE(Picture(control_) == first);
+  struct Case { int frame; COLORREF left, right; };
+  const Case cases[] = {{1, RGB(0, 0, 0xff), RGB(0xff, 0xff, 0xff)},
+                        {2, RGB(0xff, 0xff, 0xff), RGB(0, 0, 0xff)},
+                        {3, RGB(0xff, 0xff, 0xff), RGB(0xff, 0xff, 0xff)},
+                        {1, RGB(0, 0, 0xff), RGB(0xff, 0xff, 0xff)}};
+  for (const Case& c : cases) {
+    control_.GotoFrame(c.frame);
+    const Picture picture(control_);  // the stage starts at x = 50 in the 300 x 100 control
+    EXPECT_EQ(picture.At(60, 10), c.left) << "frame " << c.frame;
+    EXPECT_EQ(picture.At(160, 10), c.right) << "frame " << c.frame;
+  }
 }
