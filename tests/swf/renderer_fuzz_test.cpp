@@ -18,6 +18,7 @@ using namespace moviecontroltest;
 
 namespace {
 
+#ifdef REELKEEP_CORPUS_DIR
 std::string Plain(const std::string& movie) {
   swf::SwfBody body;
   const swf::SwfMovie header = swf::ReadSwfBody(movie, body);
@@ -26,6 +27,7 @@ std::string Plain(const std::string& movie) {
   out += body.bytes;
   return out;
 }
+#endif
 
 std::vector<std::string> Seeds() {
   std::vector<std::string> seeds;
