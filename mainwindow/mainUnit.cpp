@@ -9,12 +9,15 @@
 #include "catalogue/delegate.h"
 #include "discovery/detectFlashfromUrlUnit.h"
 #include "downloads/TaskManager.h"
+#include "mainwindow/OptionUnit.h"
 #include "mainwindow/UnitAbout.h"
 #include "mainwindow/categoryTreeView.h"
 #include "mainwindow/crashLog.h"
 #include "mainwindow/itemView.h"
 #include "mainwindow/res/resource.h"
 #include "mainwindow/saveUrlData.h"
+#include "overlay/hook_app.h"
+#include "overlay/miniwinUnit.h"
 
 using namespace ui;
 
@@ -195,7 +198,7 @@ void TMainForm::CreateActions() {
       {a.DeleteCategoryAction, "Delete category", "", {}},
       {a.actPlayStandAlone, "Flash Player", "", {}},
       {a.SearchAction, "search for ...", "Search in Download Log", {}},
-      {a.SetOptions, "Options", "Options", {}},
+      {a.SetOptions, "Options", "Options", [] { SetOptionsExecute(); }},
       {a.ShowAbout, "About", "", [this] { ShowAboutExecute(); }},
       {a.ExploreItem, "Browse its folder", "Browse its folder", {}},
       {a.UpdateCatProperty, "&Property", "", {}},
@@ -273,9 +276,8 @@ void TMainForm::CreateMenus() {
   AddLinked(trayMenu_, "Find in Current IE Window", a.DetectFlashfromUrl);
   AddLinked(trayMenu_, "Detect from Cache", a.DetectFlashfromCache);
   trayMenu_.AddSeparator();
-  // The shortcut bar and the hanging window switch themselves from these.
-  trayMenu_.Add("Enable Shortcut Bar", "EnableShortcutBar1");
-  trayMenu_.Add("Show Hanging Window", "ShowHangingWindow1");
+  trayMenu_.Add("Enable Shortcut Bar", "EnableShortcutBar1", [] { ShowStashBar1Click(); });
+  trayMenu_.Add("Show Hanging Window", "ShowHangingWindow1", [] { ShowMiniWin1Click(); });
   AddLinked(trayMenu_, "Options", a.SetOptions);
   trayMenu_.AddSeparator();
   AddLinked(trayMenu_, "&Exit", a.ExitAction);
@@ -318,6 +320,10 @@ void TMainForm::BindEvents() {
   trayIcon_.onClick = [this] { ToggleMainWindow(); };
 
   onCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
+  // Showing the main window shows the hanging window (0 x 0 while its option is off).
+  onShow = [] {
+    if (MiniForm) MiniForm->ShowOnTop();
+  };
   App().onMinimize = [this] { ApplicationEvents1Minimize(); };
 }
 
@@ -330,6 +336,7 @@ void TMainForm::FormCreate(bool startHidden) {
   trayMenu_.Find("EnableShortcutBar1")->SetChecked(AppOptions->b_show_stashbar);
   trayMenu_.Find("ShowHangingWindow1")->SetChecked(AppOptions->b_show_miniwin);
   SetXpMenus(AppOptions->b_xpstyle);
+  HookInstalled = AppOptions->b_show_stashbar;
 
   tvwclass().FullExpand();
   RefreshItemList();

@@ -12,6 +12,9 @@
 #include "mainwindow/mainUnit.h"
 #include "mainwindow/res/resource.h"
 #include "mainwindow/windowUtil.h"
+#include "overlay/Unitbar.h"
+#include "overlay/hook_app.h"
+#include "overlay/miniwinUnit.h"
 #include "ui/Application.h"
 
 namespace {
@@ -49,8 +52,11 @@ int RunFirstInstance() {
   int result = 0;
   app.Guard([&] {
     TMainForm mainForm(StartHidden());
-    // The shortcut bar, the hook window and the hanging window follow here,
-    // in that order, once the browser overlay exists.
+    Tstashbar stashbar;
+    THookappForm hookWindow;
+    TMiniForm hangingWindow;
+    // The main window was shown while it was made, before the hanging window existed.
+    if (mainForm.Visible()) hangingWindow.ShowOnTop();
     result = app.Run();
   });
   return result;

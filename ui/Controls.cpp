@@ -185,6 +185,7 @@ LRESULT Panel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void Page::Create(HWND parent, const ControlSpec& design) {
+  caption = design.caption;
   ControlSpec page = design;
   page.settings |= kBevelNone;
   Panel::Create(parent, page);
@@ -506,8 +507,16 @@ void HoverImage::SetHoverPicture(ImageList* list, int index) {
   Invalidate();
 }
 
+void HoverImage::SetPressedPicture(ImageList* list, int index) {
+  list_ = list;
+  pressedIndex_ = index;
+  Invalidate();
+}
+
 void HoverImage::Paint(HDC dc, const RECT& client) {
-  if (hot_ && list_ && hoverIndex_ >= 0)
+  if (pressed_ && hot_ && list_ && pressedIndex_ >= 0)
+    list_->Draw(pressedIndex_, dc, 0, 0);
+  else if (hot_ && list_ && hoverIndex_ >= 0)
     list_->Draw(hoverIndex_, dc, 0, 0);
   else
     Image::Paint(dc, client);
@@ -523,9 +532,12 @@ LRESULT HoverImage::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     TrackMouseEvent(&track);
     Invalidate();
   } else if (msg == WM_MOUSELEAVE) {
-    hot_ = false;
+    hot_ = pressed_ = false;
     Invalidate();
     return 0;
+  } else if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP) {
+    pressed_ = msg == WM_LBUTTONDOWN;
+    Invalidate();
   }
   return Image::WndProc(msg, wp, lp);
 }

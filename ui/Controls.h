@@ -105,6 +105,7 @@ class Splitter : public TableControl {
 
 class Page : public Panel {
  public:
+  std::string caption;  // the design caption: the page's tab text
   void Create(HWND parent, const ControlSpec& design) override;
 };
 
@@ -113,16 +114,31 @@ class PageList : public TableControl {
  public:
   std::function<void()> onChange;
   void Create(HWND parent, const ControlSpec& design) override;
-  void AddPage(Page& page);  // the form adds Page rows naming this list
+  virtual void AddPage(Page& page);  // the form adds Page rows naming this list
   int PageCount() const { return static_cast<int>(pages_.size()); }
   Page& PageAt(int index) const { return *pages_.at(index); }
   int ActivePage() const { return active_; }
-  void SetActivePage(int index);  // fires onChange when it changes
+  virtual void SetActivePage(int index);  // fires onChange when it changes
  protected:
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
  private:
   std::vector<Page*> pages_;
   int active_ = -1;
+};
+
+// A page list with a real tab (SysTabControl32) per page, captioned with the
+// page's design caption; the user picks the page by its tab.
+class PageControl : public PageList {
+ public:
+  void Create(HWND parent, const ControlSpec& design) override;
+  void AddPage(Page& page) override;
+  void SetActivePage(int index) override;
+  HWND Tabs() const { return tabs_; }
+ protected:
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+ private:
+  void PlacePages();
+  HWND tabs_ = nullptr;
 };
 
 // The slider: range 0-100 unless changed, step 1.
@@ -167,16 +183,18 @@ class FlatButton : public Image {
   bool hot_ = false, pressed_ = false;
 };
 
-// A picture that changes while the mouse is over it.
+// A picture that changes while the mouse is over it and while it is pressed.
 class HoverImage : public Image {
  public:
   void Create(HWND parent, const ControlSpec& design) override;
   void SetHoverPicture(ImageList* list, int index);
+  // Shown while the left button is held on it (same list as the hover picture).
+  void SetPressedPicture(ImageList* list, int index);
  protected:
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
   void Paint(HDC dc, const RECT& client) override;
-  int hoverIndex_ = -1;
-  bool hot_ = false;
+  int hoverIndex_ = -1, pressedIndex_ = -1;
+  bool hot_ = false, pressed_ = false;
 };
 
 }  // namespace ui

@@ -38,6 +38,7 @@ std::unique_ptr<TableControl> MakeControl(Kind kind) {
     case Kind::Splitter: return std::make_unique<Splitter>();
     case Kind::PageList: return std::make_unique<PageList>();
     case Kind::Page: return std::make_unique<Page>();
+    case Kind::PageControl: return std::make_unique<PageControl>();
     case Kind::TreeView: return std::make_unique<TreeView>();
     case Kind::ListView: return std::make_unique<ListView>();
     case Kind::InfoGrid: return std::make_unique<InfoGrid>();

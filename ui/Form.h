@@ -29,7 +29,8 @@ enum class Kind {
   Panel,       // container with a bevel
   Splitter,    // docked beside the control it resizes
   PageList,    // container of Page children, tabs hidden, page chosen in code
-  Page,        // one page of a PageList (its parent)
+  Page,        // one page of a PageList or PageControl (its parent)
+  PageControl, // container of Page children with a real tab per page
   TreeView,
   ListView,    // report view
   InfoGrid,    // two-column name/value grid

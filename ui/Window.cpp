@@ -385,6 +385,7 @@ LRESULT Control::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       if (onResize) onResize();
       break;
     case WM_MOUSEMOVE:
+      if (onMouseMove) onMouseMove(static_cast<unsigned>(wp), static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)));
       if (drag.source == this && GetCapture() == hwnd_) {
         POINT screen{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
         ClientToScreen(hwnd_, &screen);

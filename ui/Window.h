@@ -134,6 +134,8 @@ class Control : public Window {
   std::function<void()> onClick;
   std::function<void()> onDblClick;
   std::function<void(MouseButton button, int x, int y)> onMouseDown;
+  // `keys` are the MK_ bits of the buttons held during the move.
+  std::function<void(unsigned keys, int x, int y)> onMouseMove;
   // Return true to swallow the key.
   std::function<bool(int virtualKey)> onKeyDown;
   std::function<void()> onResize;

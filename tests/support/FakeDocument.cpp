@@ -4,7 +4,9 @@
 #define CINTERFACE
 #define COBJMACROS
 #include <windows.h>
+#include <exdisp.h>
 #include <mshtml.h>
+#include <servprov.h>
 #include <oleauto.h>
 
 #include <atomic>
@@ -19,6 +21,7 @@ namespace {
 // The Shockwave Flash control's interface, answered by movie controls.
 const IID kShockwaveFlashIid = {0xD27CDB6C, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 constexpr DISPID kMovieDispid = 0x66;
+constexpr DISPID kStopPlayDispid = 0x75;
 
 std::atomic<long> alive{0};
 
@@ -123,13 +126,23 @@ struct Control : Counted {
                                                  DISPID* ids) {
     if (!names || !ids || count == 0) return E_INVALIDARG;
     for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
-    if (!OwnerOf<Control>(self)->isMovie || _wcsicmp(names[0], L"Movie") != 0) return DISP_E_UNKNOWNNAME;
-    ids[0] = kMovieDispid;
+    if (!OwnerOf<Control>(self)->isMovie) return DISP_E_UNKNOWNNAME;
+    if (_wcsicmp(names[0], L"Movie") == 0)
+      ids[0] = kMovieDispid;
+    else if (_wcsicmp(names[0], L"StopPlay") == 0)
+      ids[0] = kStopPlayDispid;
+    else
+      return DISP_E_UNKNOWNNAME;
     return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
   }
   static HRESULT STDMETHODCALLTYPE Invoke(IDispatch* self, DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*,
                                           VARIANT* result, EXCEPINFO*, UINT*) {
     Control* control = OwnerOf<Control>(self);
+    if (control->isMovie && id == kStopPlayDispid && (flags & DISPATCH_METHOD)) {
+      FakeStoppedMovies().push_back(control->movie);
+      if (result) VariantInit(result);
+      return S_OK;
+    }
     if (!control->isMovie || id != kMovieDispid || !(flags & DISPATCH_PROPERTYGET)) return DISP_E_MEMBERNOTFOUND;
     if (!result) return E_INVALIDARG;
     VariantInit(result);
@@ -290,7 +303,124 @@ struct Document : Counted {
     *out = ToBstr(d->spec.readyState);
     return S_OK;
   }
+  // The last element in document order whose box holds the point; none: S_OK and null.
+  static HRESULT STDMETHODCALLTYPE elementFromPoint(IHTMLDocument2* self, LONG x, LONG y, IHTMLElement** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    Document* d = OwnerOf<Document>(self);
+    if (d->spec.failing) return E_FAIL;
+    for (auto e = d->elements.rbegin(); e != d->elements.rend(); ++e) {
+      const FakeElement& box = (*e)->spec;
+      if (x >= box.left && x < box.right && y >= box.top && y < box.bottom) {
+        *out = &(*e)->element.iface;
+        (*out)->lpVtbl->AddRef(*out);
+        break;
+      }
+    }
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE get_parentWindow(IHTMLDocument2* self, IHTMLWindow2** out);
 };
+
+// --- the page's window and the browser behind it ------------------------------
+
+struct Browser : Counted {
+  Face<IWebBrowser2, Browser> browser;
+  Document* document;  // holds a reference
+
+  explicit Browser(Document* page);
+  ~Browser() { document->Release(); }
+  void* Query(REFIID iid) {
+    if (Is(iid, IID_IUnknown) || Is(iid, IID_IDispatch) || Is(iid, IID_IWebBrowser2) || Is(iid, IID_IWebBrowserApp) ||
+        Is(iid, IID_IWebBrowser))
+      return &browser.iface;
+    return nullptr;
+  }
+  static HRESULT STDMETHODCALLTYPE get_Document(IWebBrowser2* self, IDispatch** out) {
+    if (!out) return E_POINTER;
+    Document* d = OwnerOf<Browser>(self)->document;
+    d->AddRef();
+    *out = reinterpret_cast<IDispatch*>(&d->document.iface);
+    return S_OK;
+  }
+};
+
+IWebBrowser2Vtbl* BrowserTable() {
+  static IWebBrowser2Vtbl table = [] {
+    IWebBrowser2Vtbl t;
+    FillDispatch<Browser, IWebBrowser2>(t);
+    t.get_Document = &Browser::get_Document;
+    return t;
+  }();
+  return &table;
+}
+
+Browser::Browser(Document* page) : document(page) {
+  Bind(browser, this, BrowserTable());
+  document->AddRef();
+}
+
+struct PageWindow : Counted {
+  Face<IHTMLWindow2, PageWindow> window;
+  Face<IServiceProvider, PageWindow> services;
+  Document* document;  // holds a reference
+
+  explicit PageWindow(Document* page);
+  ~PageWindow() { document->Release(); }
+  void* Query(REFIID iid) {
+    if (Is(iid, IID_IUnknown) || Is(iid, IID_IDispatch) || Is(iid, IID_IHTMLWindow2)) return &window.iface;
+    if (Is(iid, IID_IServiceProvider)) return &services.iface;
+    return nullptr;
+  }
+  // The web browser service: a browser showing this page.
+  static HRESULT STDMETHODCALLTYPE QueryService(IServiceProvider* self, REFGUID service, REFIID iid, void** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!Is(service, IID_IWebBrowserApp)) return E_NOINTERFACE;
+    auto* made = new Browser(OwnerOf<PageWindow>(self)->document);
+    IWebBrowser2* browser = &made->browser.iface;
+    const HRESULT result = browser->lpVtbl->QueryInterface(browser, iid, out);
+    browser->lpVtbl->Release(browser);
+    return result;
+  }
+};
+
+IHTMLWindow2Vtbl* PageWindowTable() {
+  static IHTMLWindow2Vtbl table = [] {
+    IHTMLWindow2Vtbl t;
+    FillDispatch<PageWindow, IHTMLWindow2>(t);
+    return t;
+  }();
+  return &table;
+}
+
+IServiceProviderVtbl* ServicesTable() {
+  static IServiceProviderVtbl table = [] {
+    IServiceProviderVtbl t;
+    FillNotImplemented(t);
+    t.QueryInterface = &QueryT<PageWindow, IServiceProvider>;
+    t.AddRef = &AddRefT<PageWindow, IServiceProvider>;
+    t.Release = &ReleaseT<PageWindow, IServiceProvider>;
+    t.QueryService = &PageWindow::QueryService;
+    return t;
+  }();
+  return &table;
+}
+
+PageWindow::PageWindow(Document* page) : document(page) {
+  Bind(window, this, PageWindowTable());
+  Bind(services, this, ServicesTable());
+  document->AddRef();
+}
+
+HRESULT STDMETHODCALLTYPE Document::get_parentWindow(IHTMLDocument2* self, IHTMLWindow2** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  Document* d = OwnerOf<Document>(self);
+  if (d->spec.failing) return E_FAIL;
+  *out = &(new PageWindow(d))->window.iface;
+  return S_OK;
+}
 
 struct Collection : Counted {
   Face<IHTMLElementCollection, Collection> collection;
@@ -359,6 +489,8 @@ IHTMLDocument2Vtbl* DocumentTable() {
     t.get_location = &Document::get_location;
     t.get_URL = &Document::get_URL;
     t.get_readyState = &Document::get_readyState;
+    t.elementFromPoint = &Document::elementFromPoint;
+    t.get_parentWindow = &Document::get_parentWindow;
     return t;
   }();
   return &table;
@@ -373,6 +505,11 @@ Document::Document(const FakeDocumentSpec& design) : spec(design) {
 
 IDispatch* CreateFakeDocument(const FakeDocumentSpec& spec) {
   return reinterpret_cast<IDispatch*>(&(new Document(spec))->document.iface);
+}
+
+std::vector<std::string>& FakeStoppedMovies() {
+  static std::vector<std::string> stopped;
+  return stopped;
 }
 
 long FakeObjectsAlive() { return alive.load(); }
