@@ -87,12 +87,6 @@ void THttpPageClient::get(const std::string& url, std::string& body) {
                                         viaProxy ? proxy.c_str() : nullptr, nullptr, 0));
   if (!session) throw std::runtime_error("InternetOpen failed, error " + std::to_string(GetLastError()));
 
-  const auto applyTimeouts = [this](HINTERNET handle) {
-    DWORD timeout = timeoutMs_;
-    for (DWORD option :
-         {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT})
-      InternetSetOptionA(handle, option, &timeout, sizeof timeout);
-  };
   TInternetHandle connection(InternetConnectA(session.get(), target.host.c_str(), target.port, nullptr, nullptr,
                                               INTERNET_SERVICE_HTTP, 0, 0));
   if (!connection) failUnreachable();
@@ -104,9 +98,15 @@ void THttpPageClient::get(const std::string& url, std::string& body) {
   TInternetHandle request(
       HttpOpenRequestA(connection.get(), "GET", target.path.c_str(), nullptr, nullptr, acceptTypes, flags, 0));
   if (!request) failUnreachable();
-  applyTimeouts(session.get());
-  applyTimeouts(request.get());
-  if (!HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0)) failUnreachable();
+  SetInternetTimeouts(session.get(), timeoutMs_);
+  SetInternetTimeouts(request.get(), timeoutMs_);
+  const DWORD sendStarted = GetTickCount();
+  if (!HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0)) {
+    // A server that accepts and never answers ends the wait for its reply;
+    // some WinInets report that as an aborted connection.
+    if (GetTickCount() - sendStarted >= timeoutMs_) throw THttpError(404, "Timed out");
+    failUnreachable();
+  }
 
   DWORD status = 0;
   DWORD size = sizeof status;

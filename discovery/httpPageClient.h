@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "downloads/InternetHandle.h"
+
 // A reply of 400 or more, or a page that could not be reached at all; the
 // latter is reported as 404 with the client's own reason.
 class THttpError : public std::runtime_error {
@@ -22,14 +24,14 @@ class THttpPageClient {
  public:
   static constexpr const char* kUserAgent = "Mozilla/3.0 (compatible)";
   static constexpr const char* kAccept = "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*";
-  static constexpr unsigned kDefaultTimeoutMs = 30000;
+  static constexpr unsigned kDefaultTimeoutMs = kReceiveTimeoutMs;
 
   // An empty host means a direct connection.
   void setProxy(const std::string& host, const std::string& port);
   const std::string& proxyHost() const { return proxyHost_; }
   const std::string& proxyPort() const { return proxyPort_; }
 
-  // The longest wait for connecting, sending and each read.
+  // The longest wait for connecting, sending and each read (tests set it short).
   void setTimeout(unsigned milliseconds) { timeoutMs_ = milliseconds; }
 
   // GET `url` (http is assumed when it names no scheme), blocking until the

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "downloads/downloadRules.h"
 #include "downloads/InternetHandle.h"
@@ -18,6 +19,9 @@ constexpr const char* kBlockEventPrefix = "getblock";
 constexpr const char* kHttpVersion = "HTTP/1.0";
 constexpr const char* kFormHeader = "Content-Type: application/x-www-form-urlencoded";
 constexpr DWORD kHeaderBufferSize = 1024;
+// WinInet keeps about this much ahead of its reader: finding this much
+// waiting means the data flows faster than it is drained.
+constexpr DWORD kFlowingBytes = 8192;
 
 class TFileHandle {
  public:
@@ -70,11 +74,11 @@ bool SkipTo(HINTERNET request, int64_t start) {
   if (InternetSetFilePointer(request, static_cast<LONG>(start), nullptr, FILE_BEGIN, 0) ==
       static_cast<DWORD>(start))
     return true;
-  char buffer[THTTPGetFileBlockThread::kReadSize];
+  std::vector<char> buffer(THTTPGetFileBlockThread::kReadSize);
   for (int64_t skipped = 0; skipped < start;) {
-    const DWORD want = static_cast<DWORD>(std::min<int64_t>(sizeof buffer, start - skipped));
+    const DWORD want = static_cast<DWORD>(std::min<int64_t>(buffer.size(), start - skipped));
     DWORD got = 0;
-    if (!InternetReadFile(request, buffer, want, &got) || got == 0) return false;
+    if (!InternetReadFile(request, buffer.data(), want, &got) || got == 0) return false;
     skipped += got;
   }
   return true;
@@ -108,11 +112,14 @@ void THTTPGetFileBlockThread::Run() {
   } catch (...) {
     result = Ended(TDownloadOutcome::Failed, info_.StartPos);
   }
-  shared_->result = result;
-  SetEvent(blockEvent_);
+  // Once the download thread has given up on this block, nobody waits for
+  // its event any more: the handle may be closed.
+  if (shared_->Decide(result)) SetEvent(blockEvent_);
 }
 
 void THTTPGetFileBlockThread::PostProgress(int64_t position, int64_t end) const {
+  // A stopped download's window may show another download by now.
+  if (StopAsked()) return;
   if (reporting_.progressWindow)
     PostMessageA(reporting_.progressWindow, WM_DOWNLOAD_PROGRESS, static_cast<WPARAM>(position),
                  static_cast<LPARAM>(end));
@@ -148,6 +155,7 @@ TDownloadResult THTTPGetFileBlockThread::Fetch() {
 
   TInternetHandle internet(InternetOpenA(NoneIfEmpty(info_.Agent), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
   if (!internet) return Ended(failed, info_.StartPos);
+  SetInternetTimeouts(internet.get(), reporting_.receiveTimeoutMs);
   TInternetHandle connection(InternetConnectA(internet.get(), url.host.c_str(), static_cast<INTERNET_PORT>(url.port),
                                               NoneIfEmpty(info_.UserName), NoneIfEmpty(info_.Password),
                                               INTERNET_SERVICE_HTTP, 0, 0));
@@ -161,6 +169,7 @@ TDownloadResult THTTPGetFileBlockThread::Fetch() {
                                            NoneIfEmpty(info_.Referer),
                                            info_.AcceptTypes.empty() ? nullptr : acceptTypes, flags, 0));
   if (!request) return Ended(failed, info_.StartPos);
+  SetInternetTimeouts(request.get(), reporting_.receiveTimeoutMs);
   const BOOL sent = post ? HttpSendRequestA(request.get(), kFormHeader, static_cast<DWORD>(strlen(kFormHeader)),
                                             const_cast<char*>(info_.PostData.data()),
                                             static_cast<DWORD>(info_.PostData.size()))
@@ -191,31 +200,95 @@ TDownloadResult THTTPGetFileBlockThread::Fetch() {
 
   if (GetFileAttributesA(info_.FileName.c_str()) == INVALID_FILE_ATTRIBUTES && !CreateTargetFile(size))
     return Ended(failed, info_.StartPos);
-  TFileHandle file(CreateFileA(info_.FileName.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  // Shared for writing too: a stopped block still waiting on its server must
+  // not keep the next download of the same file out.
+  TFileHandle file(CreateFileA(info_.FileName.c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr));
   if (!file.valid() || !SeekFile(file.get(), start)) return Ended(failed, info_.StartPos);
 
-  char piece[kReadSize];
-  int64_t received = 0;
-  while (toRead && (end < 0 || received < end - start)) {
-    if (StopAsked()) return Ended(stopped, start + received);
-    const DWORD want = end < 0 ? kReadSize : static_cast<DWORD>(std::min<int64_t>(kReadSize, end - start - received));
-    DWORD got = 0;
-    if (!InternetReadFile(request.get(), piece, want, &got) || got == 0) break;
-    DWORD written = 0;
-    if (!WriteFile(file.get(), piece, got, &written, nullptr) || written != got) return Ended(failed, start + received);
-    received += got;
-    // Positions travel as 32-bit values: a body without a size may not pass them.
-    if (start + received > INT32_MAX) return Ended(failed, start);
-    PostProgress(start + received, end < 0 ? 0 : end);
-  }
-  const int64_t reached = start + received;
-  if (StopAsked()) return Ended(stopped, reached);
-  if (toRead && end >= 0 && reached < end) return endedEarly(reached);
+  const TDownloadResult result =
+      toRead ? Transfer(request.get(), file.get(), start, end) : Ended(TDownloadOutcome::Completed, start);
+  if (result.outcome != TDownloadOutcome::Completed) return result;
   // Without a size the file ends where the body ended (an older, longer
   // file at the same name keeps no stale tail).
-  if (end < 0 && !SetEndOfFile(file.get())) return Ended(failed, reached);
-  return Ended(TDownloadOutcome::Completed, reached);
+  if (end < 0 && !SetEndOfFile(file.get())) return Ended(failed, result.position);
+  return result;
+}
+
+TDownloadResult THTTPGetFileBlockThread::Transfer(HINTERNET request, HANDLE file, int64_t start, int64_t end) {
+  std::vector<char> piece(kReadSize);
+  int64_t received = 0, reported = 0;
+  DWORD lastReport = GetTickCount() - kProgressIntervalMs;
+  // Every message names bytes already written; the last piece is always told.
+  const auto report = [&](bool last) {
+    const DWORD now = GetTickCount();
+    if (received == reported || (!last && now - lastReport < kProgressIntervalMs)) return;
+    PostProgress(start + received, end < 0 ? 0 : end);
+    reported = received;
+    lastReport = now;
+  };
+  const auto ended = [&](TDownloadOutcome outcome, bool early = false) {
+    report(true);
+    return TDownloadResult{outcome, static_cast<int32_t>(start + received), early};
+  };
+  // A body that stops before its announced size may be resumed where it stopped.
+  const auto broken = [&] { return ended(TDownloadOutcome::Failed, end >= 0); };
+
+  // Bytes that flow are read in whole pieces, each read waiting until its
+  // piece is full; bytes that trickle are read as they come, so their
+  // progress shows as it happens. Either wait ends at the receive timeout.
+  bool flowing = false;
+  while (end < 0 || received < end - start) {
+    if (StopAsked()) return ended(TDownloadOutcome::Stopped);
+    DWORD want = static_cast<DWORD>(end < 0 ? kReadSize : std::min<int64_t>(kReadSize, end - start - received));
+    if (!flowing) {
+      DWORD waiting = 0;
+      if (!InternetQueryDataAvailable(request, &waiting, 0, 0)) return broken();
+      if (waiting == 0) break;  // the server ended the body
+      flowing = waiting >= kFlowingBytes;
+      if (!flowing) want = std::min(want, waiting);
+    }
+    const DWORD asked = GetTickCount();
+    DWORD got = 0;
+    if (!InternetReadFile(request, piece.data(), want, &got)) return broken();
+    if (got == 0) break;
+    // A download stopped meanwhile has ended already: its file is left alone.
+    if (StopAsked()) return ended(TDownloadOutcome::Stopped);
+    DWORD written = 0;
+    if (!WriteFile(file, piece.data(), got, &written, nullptr) || written != got)
+      return ended(TDownloadOutcome::Failed);
+    received += got;
+    // Positions travel as 32-bit values: a body without a size may not pass them.
+    if (start + received > INT32_MAX) return Ended(TDownloadOutcome::Failed, start);
+    shared_->written = static_cast<int32_t>(start + received);
+    report(false);
+    if (flowing && GetTickCount() - asked > kProgressIntervalMs) flowing = false;
+  }
+  if (StopAsked()) return ended(TDownloadOutcome::Stopped);
+  if (end >= 0 && start + received < end) return broken();
+  return ended(TDownloadOutcome::Completed);
+}
+
+// ---- What the threads share ----------------------------------------------------
+
+TDownloadShared::TDownloadShared() : stopEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+
+TDownloadShared::~TDownloadShared() {
+  if (stopEvent) CloseHandle(stopEvent);
+}
+
+bool TDownloadShared::Decide(const TDownloadResult& outcome) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (decided_) return false;
+  decided_ = true;
+  result_ = outcome;
+  return true;
+}
+
+TDownloadResult TDownloadShared::Result() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return result_;
 }
 
 // ---- Download thread ------------------------------------------------------------
@@ -224,10 +297,14 @@ THTTPGetFileThread::THTTPGetFileThread(TDownloadReporting reporting)
     : reporting_(std::move(reporting)), shared_(std::make_shared<TDownloadShared>()) {}
 
 void THTTPGetFileThread::Start(const TDownloadInfo& info) {
+  shared_->written = info.StartPos;
   std::thread(Run, info, DoneEvent, reporting_, shared_).detach();
 }
 
-void THTTPGetFileThread::Stop() { shared_->stopAsked = true; }
+void THTTPGetFileThread::Stop() {
+  shared_->stopAsked = true;
+  if (shared_->stopEvent) SetEvent(shared_->stopEvent);
+}
 
 void THTTPGetFileThread::Run(TDownloadInfo info, HANDLE doneEvent, TDownloadReporting reporting,
                              std::shared_ptr<TDownloadShared> shared) {
@@ -241,10 +318,15 @@ void THTTPGetFileThread::Run(TDownloadInfo info, HANDLE doneEvent, TDownloadRepo
     HANDLE blockEvent = CreateEventA(nullptr, TRUE, FALSE, eventName.c_str());
     if (!blockEvent) throw THttpException("The block event cannot be made.");
     THTTPGetFileBlockThread::Start(info, blockEvent, reporting, shared);
-    WaitForSingleObject(blockEvent, INFINITE);
+    // A stop ends the download at once; a block held up by a silent server
+    // ends on its own later (its receive timeout), writing nothing more.
+    const HANDLE ends[] = {blockEvent, shared->stopEvent};
+    if (WaitForMultipleObjects(shared->stopEvent ? 2 : 1, ends, FALSE, INFINITE) != WAIT_OBJECT_0 &&
+        !shared->Decide(Ended(TDownloadOutcome::Stopped, shared->written)))
+      WaitForSingleObject(blockEvent, INFINITE);  // the block ended just now and is signalling
     CloseHandle(blockEvent);
   } catch (...) {
-    shared->result = Ended(TDownloadOutcome::Failed, info.StartPos);
+    shared->Decide(Ended(TDownloadOutcome::Failed, info.StartPos));
   }
   SetEvent(doneEvent);
 }

@@ -11,13 +11,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
+#include "downloads/InternetHandle.h"
 #include "downloads/mainThreadCall.h"
 
-// Posted per piece: wParam = byte position reached in the file, lParam = the
-// block's end (0 when the server gave no size). (0, 1) before connecting.
+// Posted as pieces are written, at most about ten times a second, and once
+// for the last piece: wParam = byte position reached in the file (every byte
+// before it is written), lParam = the block's end (0 when the server gave no
+// size). (0, 1) before connecting.
 inline constexpr UINT WM_DOWNLOAD_PROGRESS = WM_USER + 100;
 
 // The request of a download, copied by value into each thread.
@@ -55,8 +59,25 @@ struct TDownloadResult {
 
 // What the threads of one download share with whoever started it.
 struct TDownloadShared {
+  TDownloadShared();
+  ~TDownloadShared();
+  TDownloadShared(const TDownloadShared&) = delete;
+  TDownloadShared& operator=(const TDownloadShared&) = delete;
+
   std::atomic<bool> stopAsked{false};
-  TDownloadResult result;  // written by the block thread before its event
+  HANDLE stopEvent;  // set with stopAsked, for the download thread's wait
+  std::atomic<int32_t> written{0};  // every byte before it is in the file
+
+  // The first outcome decided wins: the block's own, or "stopped" when the
+  // download thread stops waiting for a block held up by the network. True
+  // when this one counted.
+  bool Decide(const TDownloadResult& outcome);
+  TDownloadResult Result();
+
+ private:
+  std::mutex mutex_;
+  bool decided_ = false;
+  TDownloadResult result_;
 };
 
 // Where a download reports: the window for WM_DOWNLOAD_PROGRESS, the
@@ -65,11 +86,16 @@ struct TDownloadReporting {
   HWND progressWindow = nullptr;
   std::shared_ptr<TMainThreadCaller> mainThread;
   std::function<void(const std::string&)> showStatus;  // runs on the main thread
+  // A server that sends nothing for this long ends the download as failed.
+  DWORD receiveTimeoutMs = kReceiveTimeoutMs;
 };
 
 class THTTPGetFileBlockThread {
  public:
-  static constexpr int kReadSize = 2048;
+  // The largest piece read and written at once.
+  static constexpr int kReadSize = 64 * 1024;
+  // The shortest time between two progress messages.
+  static constexpr DWORD kProgressIntervalMs = 100;
   static constexpr const char* kStatusText = "Initialize downloading process ...";
 
   // Starts the block at once; the thread frees itself when its run ends and
@@ -84,6 +110,7 @@ class THTTPGetFileBlockThread {
                           std::shared_ptr<TDownloadShared> shared);
   void Run();
   TDownloadResult Fetch();
+  TDownloadResult Transfer(HINTERNET request, HANDLE file, int64_t start, int64_t end);
   bool StopAsked() const { return shared_->stopAsked.load(); }
   void PostProgress(int64_t position, int64_t end) const;
   bool CreateTargetFile(int64_t size) const;
@@ -106,9 +133,11 @@ class THTTPGetFileThread {
   // Copies the request and runs the download on its own thread.
   void Start(const TDownloadInfo& info);
   // Asks the block to stop at its next check; does nothing once it has ended.
+  // The download ends at once, even while the block still waits on a silent
+  // server: that block then ends on its own, writing and posting nothing more.
   void Stop();
   // The outcome; valid once DoneEvent is signalled.
-  TDownloadResult Result() const { return shared_->result; }
+  TDownloadResult Result() const { return shared_->Result(); }
 
  private:
   static void Run(TDownloadInfo info, HANDLE doneEvent, TDownloadReporting reporting,

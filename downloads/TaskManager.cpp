@@ -21,7 +21,7 @@ constexpr const char* kConfirmCaption = "Confirm";
 constexpr const char* kQuitQuestion = "Some jobs are running, quit anyway?";
 constexpr const char* kDeleteQuestion = "The flash item is downloading, delete it anyway?";
 // How long closing waits for a stopped download to let go.
-constexpr auto kEndingWait = std::chrono::seconds(5);
+constexpr auto kEndingWait = std::chrono::seconds(2);
 
 void Notice(bool wanted, const std::string& text) {
   if (wanted && EventLogger) EventLogger->LogEvent(text);
@@ -47,7 +47,8 @@ bool ForceDirectories(const std::string& folder) {
 
 TTask::TTask(TTaskManager& manager, const TFlashItemObject& item)
     : Manager(&manager),
-      Downloader({manager.hooks_.progressWindow, manager.mainThread_, manager.hooks_.showStatus}),
+      Downloader({manager.hooks_.progressWindow, manager.mainThread_, manager.hooks_.showStatus,
+                  manager.hooks_.receiveTimeoutMs}),
       mainThread_(manager.mainThread_) {
   Item.CopyFrom(item);
 }
@@ -217,6 +218,9 @@ bool ConfirmQuitWhileDownloading() {
   if (!TheTaskManager || !TheTaskManager->Busy()) return true;
   if (!ui::GetDialogs().AskYesNo(kQuitQuestion, kConfirmCaption)) return false;
   TheTaskManager->StopTask();
+  // The next start resumes from here, however long the stopped download
+  // still takes to let go.
+  SaveDownloadPosition();
   return true;
 }
 

@@ -35,6 +35,8 @@ struct TQueueHooks {
   std::function<void(const std::string&)> showStatus;   // first status-bar panel
   std::function<void()> reloadItems;                    // refills FlashItemList and the item view
   std::function<void(TFlashItemObject&, char)> setItemState;  // store the item in the new state
+  // A server that sends nothing for this long fails the download.
+  DWORD receiveTimeoutMs = kReceiveTimeoutMs;
 };
 
 class TTaskManager;
@@ -70,8 +72,9 @@ class TTaskManager {
  public:
   // On the main thread, which must pump messages while a task runs.
   explicit TTaskManager(TQueueHooks hooks = {});
-  // Stops a running task and lets it end (bounded wait); what a task still
-  // sends afterwards is dropped.
+  // Stops a running task and lets it end, waiting two seconds at most (a
+  // stalled server may hold a read longer); what a task still sends
+  // afterwards is dropped.
   ~TTaskManager();
   TTaskManager(const TTaskManager&) = delete;
   TTaskManager& operator=(const TTaskManager&) = delete;
@@ -115,7 +118,8 @@ void SaveDownloadPosition();
 void ShowDownloadProgress(ui::ListView& list, int processColumn, WPARAM wParam, LPARAM lParam);
 
 // The closing question: true when the window may close (nothing runs, or the
-// user agreed, and the running download was stopped).
+// user agreed, the running download was stopped and the position it reached
+// stored as its resume position).
 bool ConfirmQuitWhileDownloading();
 // The delete command's question for an item: true when it may be deleted
 // (it is not downloading, or the user agreed and its download was stopped).

@@ -131,6 +131,23 @@ TEST_F(PageScan, FailedFetchesShowANoticeAndTheRoundGoesOn) {
                               "Failed: 500 Internal Server Error"}));
 }
 
+TEST_F(PageScan, StalledFramesEndWithTheirNoticeAndTheRoundGoesOn) {
+  server.Serve("/index.html", HttpReply::Page(frameTag("silent.html") + frameTag("halfway.html") +
+                                              frameTag("good.html")));
+  HttpReply silent = HttpReply::Page("never sent");
+  silent.ending = HttpReply::Ending::Silent;  // accepts, reads the request, answers nothing
+  server.Serve("/silent.html", silent);
+  HttpReply halfway = HttpReply::Page(movieTag("lost.swf") + std::string(4000, ' '));
+  halfway.ending = HttpReply::Ending::Stall;  // stops after the first bytes of the page
+  halfway.cutAt = 100;
+  server.Serve("/halfway.html", halfway);
+  server.Serve("/good.html", HttpReply::Page(movieTag("good.swf")));
+  client.setTimeout(400);
+
+  EXPECT_EQ(Scan(server.Url("/index.html")), (std::vector<Strings>{{}, {server.Url("/good.swf")}}));
+  EXPECT_EQ(notices, (Strings{"Failed: 404 Timed out", "Failed: 404 Timed out"}));
+}
+
 TEST_F(PageScan, AFailedPageStillEndsItsRound) {
   EXPECT_EQ(Scan(server.Url("/nothing.html")), std::vector<Strings>{{}});
   EXPECT_EQ(notices, Strings{"Failed: 404 Not Found"});

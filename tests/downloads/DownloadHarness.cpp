@@ -39,8 +39,8 @@ void PumpPending() {
   }
 }
 
-bool PumpUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
@@ -50,12 +50,13 @@ bool PumpUntil(const std::function<bool()>& done) {
 }
 
 DownloadRun RunDownload(const TDownloadInfo& info,
-                        const std::function<void(THTTPGetFileThread&, const Progress&)>& onProgress) {
+                        const std::function<void(THTTPGetFileThread&, const Progress&)>& onProgress,
+                        DWORD receiveTimeoutMs) {
   DownloadRun run;
   ProgressRecorder recorder;
   auto mainThread = std::make_shared<TMainThreadCaller>();
-  THTTPGetFileThread download(
-      {recorder.Window(), mainThread, [&](const std::string& text) { run.statusTexts.push_back(text); }});
+  THTTPGetFileThread download({recorder.Window(), mainThread,
+                               [&](const std::string& text) { run.statusTexts.push_back(text); }, receiveTimeoutMs});
   if (onProgress) recorder.onProgress = [&](const Progress& p) { onProgress(download, p); };
   HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   download.DoneEvent = done;

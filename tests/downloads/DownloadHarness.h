@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,8 +32,8 @@ class ProgressRecorder {
   HWND window_;
 };
 
-// Dispatches this thread's messages until `done` holds; false after 15 s.
-bool PumpUntil(const std::function<bool()>& done);
+// Dispatches this thread's messages until `done` holds; false after `limit`.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(15));
 // Dispatches what is waiting now.
 void PumpPending();
 
@@ -44,7 +45,8 @@ struct DownloadRun {
 
 // Runs one download to its end. `onProgress` may stop it.
 DownloadRun RunDownload(const TDownloadInfo& info,
-                        const std::function<void(THTTPGetFileThread&, const Progress&)>& onProgress = {});
+                        const std::function<void(THTTPGetFileThread&, const Progress&)>& onProgress = {},
+                        DWORD receiveTimeoutMs = kReceiveTimeoutMs);
 
 // A request as the queue makes it.
 TDownloadInfo Request(const std::string& url, const std::string& fileName, int32_t startPos = 0);

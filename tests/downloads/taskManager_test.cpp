@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <psapi.h>
 
+#include <chrono>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -65,8 +68,9 @@ class Queue : public ::testing::Test {
 
   ui::ListView& list() { return form.Get<ui::ListView>("lvFlashItemsList"); }
 
-  void StartQueue() {
-    TheTaskManager = std::make_unique<TTaskManager>(TQueueHooks{recorder.Window(), {}, [this] { Reload(); }, {}});
+  void StartQueue(DWORD receiveTimeoutMs = kReceiveTimeoutMs) {
+    TheTaskManager = std::make_unique<TTaskManager>(
+        TQueueHooks{recorder.Window(), {}, [this] { Reload(); }, {}, receiveTimeoutMs});
     Reload();
   }
 
@@ -79,6 +83,10 @@ class Queue : public ::testing::Test {
 
   // Files a served movie as an item of the "Fun" folder (made on demand).
   void AddItem(const std::string& name, char state, HttpReply reply) {
+    FileItem(name, state, std::move(reply));
+    Reload();
+  }
+  void FileItem(const std::string& name, char state, HttpReply reply) {
     server.Serve("/" + name, std::move(reply));
     auto item = FlashItemDelegate->NewFlashItem();
     item->url = server.Url("/" + name);
@@ -87,7 +95,6 @@ class Queue : public ::testing::Test {
     item->down_state = state;
     item->category_id = 2;
     FlashItemDelegate->AddFlashItem(*item);
-    Reload();
   }
 
   std::unique_ptr<TFlashItemObject> Item(const std::string& name) {
@@ -95,11 +102,13 @@ class Queue : public ::testing::Test {
   }
 
   // Kicks the queue as the timer does until `done` holds.
-  bool RunQueueUntil(const std::function<bool()>& done) {
-    return PumpUntil([&] {
-      TheTaskManager->StartNext();
-      return done();
-    });
+  bool RunQueueUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+    return PumpUntil(
+        [&] {
+          TheTaskManager->StartNext();
+          return done();
+        },
+        limit);
   }
 
   HttpServer server;
@@ -149,33 +158,34 @@ TEST_F(Queue, FailedItemsBecomeFAndACutShortOneResumesWhenStartedAgain) {
                                                server.Url("/cut.swf") + " download failed!"}));
   EXPECT_EQ(GetFileAttributesA((folder + "gone.swf").c_str()), INVALID_FILE_ATTRIBUTES);
 
-  // The "Download" command: queued again, the server whole again.
-  server.Serve("/cut.swf", HttpReply::Page(body));
+  // The "Download" command: queued again, the server whole again. What is
+  // on disk is kept: a changed prefix on the server does not reach the file.
+  std::string changed = body;
+  changed.replace(0, 5000, std::string(5000, 'x'));
+  server.Serve("/cut.swf", HttpReply::Page(changed));
   auto again = Item("cut.swf");
   again->down_state = FlashState::Queued;
   FlashItemDelegate->UpdateFlashItem(*again);
   Reload();
   recorder.messages.clear();
   ASSERT_TRUE(RunQueueUntil([&] { return Item("cut.swf")->down_state == FlashState::Downloaded; }));
-  EXPECT_EQ(ReadFileBytes(folder + "cut.swf"), body);
-  EXPECT_EQ(FirstPiece(recorder.messages), (Progress{5000 + 2048, 10000}));  // from where it stopped
+  EXPECT_TRUE(ReadFileBytes(folder + "cut.swf") == body);
+  EXPECT_GT(FirstPiece(recorder.messages).position, 5000);
   EXPECT_EQ(Item("gone.swf")->down_state, FlashState::Failed);     // no automatic retry
 }
 
-TEST_F(Queue, ClosingAsksAndARestartResumesAtTheSavedPosition) {
+TEST_F(Queue, ClosingDuringAStallAsksSavesThePositionAndARestartResumesThere) {
   const std::string body = MovieBytes(64 * 1024);
-  HttpReply paused = HttpReply::Page(body);
-  paused.ending = HttpReply::Ending::PauseHalfway;
-  AddItem("long.swf", FlashState::Queued, paused);
+  HttpReply stalled = HttpReply::Page(body);
+  stalled.ending = HttpReply::Ending::Stall;
+  stalled.cutAt = 4000;
+  AddItem("long.swf", FlashState::Queued, stalled);
   AddItem("next.swf", FlashState::Queued, HttpReply::Page("next"));
   const int64_t id = Item("long.swf")->id;
 
-  ASSERT_TRUE(RunQueueUntil([] { return CurrentDownloadPos >= 32 * 1024; }));
+  ASSERT_TRUE(RunQueueUntil([] { return CurrentDownloadPos == 4000; }));
   EXPECT_EQ(CurrentDownloadId, id);
-  EXPECT_EQ(list().Text(list().FindData(id), kProcessColumn), "50 %(Total: 64 Kb)");
-  int ticks = 0;
-  for (int i = 0; i < 4; ++i) QueueTimerTick(ticks);
-  EXPECT_EQ(Item("long.swf")->ext_int_1, 32 * 1024);
+  EXPECT_EQ(list().Text(list().FindData(id), kProcessColumn), "6 %(Total: 64 Kb)");
 
   dialogs.answerYes = false;
   EXPECT_FALSE(ConfirmQuitWhileDownloading());
@@ -186,19 +196,179 @@ TEST_F(Queue, ClosingAsksAndARestartResumesAtTheSavedPosition) {
   EXPECT_EQ(dialogs.asked[0].text, "Some jobs are running, quit anyway?");
   EXPECT_EQ(dialogs.asked[0].caption, "Confirm");
   EXPECT_FALSE(TheTaskManager->Busy());
-  server.ReleasePaused();
-  TheTaskManager.reset();  // the program closes
+  EXPECT_EQ(Item("long.swf")->ext_int_1, 4000);
+  TheTaskManager.reset();  // the program closes while the server still holds the reply
   EXPECT_EQ(Item("long.swf")->down_state, FlashState::Queued);  // a stopped task leaves the item alone
   EXPECT_TRUE(notices.empty());
 
-  server.Serve("/long.swf", HttpReply::Page(body));
+  // The next start skips what is on disk: a changed prefix on the server
+  // does not reach the file.
+  std::string changed = body;
+  changed.replace(0, 4000, std::string(4000, 'x'));
+  server.Serve("/long.swf", HttpReply::Page(changed));
   recorder.messages.clear();
   StartQueue();
   ASSERT_TRUE(RunQueueUntil([&] { return Item("next.swf")->down_state == FlashState::Downloaded; }));
-  EXPECT_EQ(ReadFileBytes(folder + "long.swf"), body);
-  EXPECT_EQ(FirstPiece(recorder.messages), (Progress{32 * 1024 + 2048, 64 * 1024}));
+  EXPECT_TRUE(ReadFileBytes(folder + "long.swf") == body);
+  EXPECT_EQ(Item("long.swf")->down_state, FlashState::Downloaded);
   EXPECT_TRUE(ConfirmQuitWhileDownloading());  // nothing runs: no question
   EXPECT_EQ(dialogs.asked.size(), 2u);
+}
+
+// Open handles of this process: every slot the system answers for.
+int OpenHandles() {
+  int count = 0;
+  for (uintptr_t value = 4; value < 0x10000; value += 4) {
+    DWORD flags = 0;
+    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
+  }
+  return count;
+}
+
+size_t PrivateBytes() {
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  counters.cb = sizeof counters;
+  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
+  return counters.PrivateUsage;
+}
+
+// Hundreds of queued items against a server that misbehaves at random: each
+// item ends in the state its reply calls for, each saved file holds exactly
+// the bytes served, and nothing the downloads use is left behind.
+TEST_F(Queue, SoakOfRandomFaultsEndsEveryItemRightAndLeaksNothing) {
+  enum Fault { Whole, NoSize, CutShort, CutShortNoSize, Reset, NotFound, ServerError, Slow, Stall, Silent, kFaults };
+  struct Expected {
+    std::string name;
+    Fault fault;
+    std::string body;
+    size_t cutAt = 0;
+    bool withLength = true;
+  };
+  constexpr int kItems = 200, kWarmUp = 30;
+  std::mt19937 random(20261213);
+  std::vector<Expected> items;
+  for (int i = 0; i < kItems; ++i) {
+    Expected e;
+    e.name = "soak" + std::to_string(i) + ".swf";
+    e.fault = static_cast<Fault>(random() % kFaults);
+    e.body = MovieBytes(2 + random() % 48000);
+    e.body[0] = static_cast<char>(i);  // no two files alike
+    HttpReply reply = HttpReply::Page(e.body);
+    switch (e.fault) {
+      case Whole: break;
+      case NoSize: reply.sendContentLength = false; break;
+      case CutShort: reply.ending = HttpReply::Ending::CloseEarly; break;
+      case CutShortNoSize:
+        reply.ending = HttpReply::Ending::CloseEarly;
+        reply.sendContentLength = false;
+        break;
+      case Reset:
+        reply.ending = HttpReply::Ending::Reset;
+        e.withLength = reply.sendContentLength = random() % 2 == 0;
+        e.cutAt = reply.cutAt = random() % e.body.size();
+        break;
+      case NotFound: reply = HttpReply::Status(404, "Not Found"); break;
+      case ServerError: reply = HttpReply::Status(500, "Internal Server Error"); break;
+      case Slow:
+        reply.ending = HttpReply::Ending::Slow;
+        reply.slowPiece = e.body.size() / 3 + 1;
+        reply.slowPause = std::chrono::milliseconds(20);
+        break;
+      case Stall:
+        reply.ending = HttpReply::Ending::Stall;
+        e.cutAt = reply.cutAt = random() % e.body.size();
+        break;
+      case Silent: reply.ending = HttpReply::Ending::Silent; break;
+      case kFaults: break;
+    }
+    FileItem(e.name, FlashState::Queued, reply);
+    items.push_back(std::move(e));
+  }
+  AppOptions->b_pop_task_finished = AppOptions->b_pop_task_failed = false;
+  // The queue refills FlashItemList after every download; no list view here.
+  TheTaskManager = std::make_unique<TTaskManager>(TQueueHooks{recorder.Window(), {}, {}, {}, 250});
+  FlashItemList = &FlashItemDelegate->GetFlashItemList();
+
+  const auto ended = [] {
+    int done = 0;
+    for (const auto& item : *FlashItemList) done += item->down_state != FlashState::Queued;
+    return done;
+  };
+  const auto began = std::chrono::steady_clock::now();
+  ASSERT_TRUE(RunQueueUntil([&] { return ended() >= kWarmUp; }, std::chrono::seconds(60))) << ended();
+  const int handlesBefore = OpenHandles();
+  const size_t bytesBefore = PrivateBytes();
+  ASSERT_TRUE(RunQueueUntil([&] { return ended() >= kItems; }, std::chrono::seconds(150))) << ended();
+  ASSERT_TRUE(PumpUntil([] { return !TheTaskManager->Busy() && TheTaskManager->Task() == nullptr; }));
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+  // Threads of the last task may still be on their way out.
+  PumpUntil([&] { return OpenHandles() <= handlesBefore; }, std::chrono::seconds(3));
+  const int handlesAfter = OpenHandles();
+  const size_t bytesAfter = PrivateBytes();
+
+  int counts[2] = {0, 0};  // downloaded, failed
+  for (const Expected& e : items) {
+    SCOPED_TRACE(e.name + " fault " + std::to_string(e.fault));
+    const auto item = Item(e.name);
+    const std::string path = folder + e.name;
+    const bool exists = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    switch (e.fault) {
+      case Whole:
+      case NoSize:
+      case Slow:
+        EXPECT_EQ(item->down_state, FlashState::Downloaded);
+        EXPECT_TRUE(ReadFileBytes(path) == e.body);
+        break;
+      case CutShortNoSize:  // nothing tells a short body from a whole one
+        EXPECT_EQ(item->down_state, FlashState::Downloaded);
+        EXPECT_TRUE(ReadFileBytes(path) == e.body.substr(0, e.body.size() / 2));
+        break;
+      case CutShort:
+        EXPECT_EQ(item->down_state, FlashState::Failed);
+        EXPECT_EQ(item->ext_int_1, static_cast<int64_t>(e.body.size() / 2));
+        EXPECT_TRUE(ReadFileBytes(path).substr(0, e.body.size() / 2) == e.body.substr(0, e.body.size() / 2));
+        break;
+      case Reset:
+        if (e.withLength) {
+          EXPECT_EQ(item->down_state, FlashState::Failed);
+        } else if (item->down_state == FlashState::Downloaded) {
+          // WinInet may take a reset for the end of a body of unknown size.
+          const std::string file = ReadFileBytes(path);
+          EXPECT_LE(file.size(), e.cutAt);
+          EXPECT_TRUE(file == e.body.substr(0, file.size()));
+          break;
+        }
+        EXPECT_LE(item->ext_int_1, static_cast<int64_t>(e.cutAt));
+        if (exists) {
+          EXPECT_TRUE(ReadFileBytes(path).substr(0, item->ext_int_1) == e.body.substr(0, item->ext_int_1));
+        }
+        break;
+      case Stall:
+        EXPECT_EQ(item->down_state, FlashState::Failed);
+        EXPECT_LE(item->ext_int_1, static_cast<int64_t>(e.cutAt));
+        if (exists) {
+          EXPECT_TRUE(ReadFileBytes(path).substr(0, item->ext_int_1) == e.body.substr(0, item->ext_int_1));
+        }
+        break;
+      case NotFound:
+      case ServerError:
+      case Silent:
+        EXPECT_EQ(item->down_state, FlashState::Failed);
+        EXPECT_EQ(item->ext_int_1, 0);
+        EXPECT_FALSE(exists);
+        break;
+      case kFaults:
+        break;
+    }
+    ++counts[item->down_state == FlashState::Downloaded ? 0 : 1];
+  }
+  std::printf("soak: %d items in %lld ms, %d downloaded, %d failed; open handles %d -> %d, private bytes %zu -> %zu\n",
+              kItems, static_cast<long long>(took.count()), counts[0], counts[1], handlesBefore, handlesAfter,
+              bytesBefore, bytesAfter);
+  EXPECT_LE(handlesAfter, handlesBefore + 4);
+  // The catalogue keeps every change it wrote; allow for that, not for a
+  // download's buffers.
+  EXPECT_LE(bytesAfter, bytesBefore + (8u << 20));
 }
 
 }  // namespace

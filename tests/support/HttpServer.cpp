@@ -255,9 +255,28 @@ void HttpServer::HandleConnection(std::intptr_t handle) {
         break;
       }
       case HttpReply::Ending::Stall:
-        SendAll(client, bytes);
-        WaitForStop();
+        if (SendAll(client, bytes + reply.body.substr(0, reply.cutAt))) WaitForStopOrHangUp(handle);
         break;
+      case HttpReply::Ending::Silent:
+        WaitForStopOrHangUp(handle);
+        break;
+      case HttpReply::Ending::Reset:
+        if (SendAll(client, bytes + reply.body.substr(0, reply.cutAt))) {
+          // A zero linger time makes the close send a reset.
+          linger abort{};
+          abort.l_onoff = 1;
+          abort.l_linger = 0;
+          setsockopt(client, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof abort);
+          CloseSocket(client);
+          return;
+        }
+        break;
+      case HttpReply::Ending::Slow: {
+        bool going = SendAll(client, bytes);
+        for (size_t at = 0; going && at < reply.body.size(); at += reply.slowPiece)
+          going = PauseUnlessStopping(reply.slowPause) && SendAll(client, reply.body.substr(at, reply.slowPiece));
+        break;
+      }
     }
   }
   shutdown(client, kShutSend);
@@ -296,9 +315,22 @@ bool HttpServer::WaitForRelease() {
   return !stopping_;
 }
 
-void HttpServer::WaitForStop() {
+void HttpServer::WaitForStopOrHangUp(std::intptr_t handle) {
+  const Socket client = ToSocket(handle);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopping_) return;
+    }
+    if (!WaitReadable(client, 50)) continue;
+    char chunk[256];
+    if (recv(client, chunk, sizeof chunk, 0) <= 0) return;  // the client hung up
+  }
+}
+
+bool HttpServer::PauseUnlessStopping(std::chrono::milliseconds pause) {
   std::unique_lock<std::mutex> lock(mutex_);
-  stopped_.wait(lock, [this] { return stopping_; });
+  return !stopped_.wait_for(lock, pause, [this] { return stopping_; });
 }
 
 int ClosedLoopbackPort() {

@@ -30,17 +30,24 @@ struct HttpRequest {
 
 struct HttpReply {
   enum class Ending {
-    Complete,    // the whole body, then close
-    CloseEarly,  // half of the body, then close
-    Stall,       // the head only, then wait until the server stops
+    Complete,      // the whole body, then close
+    CloseEarly,    // half of the body, then close
+    Stall,         // the head and `cutAt` bytes of the body, then silence
+    Silent,        // nothing at all, not even the head: silence
+    Reset,         // the head and `cutAt` bytes of the body, then a reset
+    Slow,          // the whole body in pieces of `slowPiece` bytes, `slowPause` apart
     PauseHalfway,  // half of the body, then the rest after ReleasePaused
   };
+  // Silence lasts until the client hangs up or the server stops.
 
   int status = 200;
   std::string reason = "OK";
   std::string body;
   bool sendContentLength = true;
   Ending ending = Ending::Complete;
+  size_t cutAt = 0;
+  size_t slowPiece = 1024;
+  std::chrono::milliseconds slowPause{50};
   std::vector<std::pair<std::string, std::string>> headers;
 
   static HttpReply Page(std::string body, std::string contentType = "text/html");
@@ -80,7 +87,10 @@ class HttpServer {
   void AcceptLoop();
   void HandleConnection(std::intptr_t client);
   HttpReply ReplyFor(const HttpRequest& request);
-  void WaitForStop();
+  // Waits until the server stops or the client hangs up.
+  void WaitForStopOrHangUp(std::intptr_t client);
+  // Sleeps, ending early when the server stops; false when it stopped.
+  bool PauseUnlessStopping(std::chrono::milliseconds pause);
   // Waits for ReleasePaused or the server's stop; true when released.
   bool WaitForRelease();
 
