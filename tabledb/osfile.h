@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,12 @@ class OsFile {
   // Opens read/write. CreateNew fails with AlreadyExists if the file exists.
   static std::unique_ptr<OsFile> Open(const std::string& path, Mode mode);
   virtual ~OsFile() = default;
+
+  // Every file opened from now on is handed to `wrapper`, and the store uses
+  // what it returns; an empty one stops this. Tests put failing writes and
+  // syncs between the store and the system this way.
+  using Wrapper = std::function<std::unique_ptr<OsFile>(std::unique_ptr<OsFile>)>;
+  static void SetWrapper(Wrapper wrapper);
 
   virtual uint64_t Size() = 0;
   virtual void ReadAt(uint64_t offset, void* buffer, size_t length) = 0;  // exactly length bytes
@@ -44,6 +51,8 @@ class OsFile {
 
  protected:
   explicit OsFile(std::string path) : path_(std::move(path)) {}
+  // The system's own file, without the wrapper.
+  static std::unique_ptr<OsFile> OpenSystemFile(const std::string& path, Mode mode);
   // Locks live far past any data, so they never cover real bytes.
   static constexpr uint64_t kAppendLockOffset = uint64_t{1} << 62;
   static constexpr uint64_t kPresenceLockOffset = kAppendLockOffset + 1;

@@ -95,7 +95,7 @@ class PosixFile final : public OsFile {
 
 }  // namespace
 
-std::unique_ptr<OsFile> OsFile::Open(const std::string& path, Mode mode) {
+std::unique_ptr<OsFile> OsFile::OpenSystemFile(const std::string& path, Mode mode) {
   int flags = O_RDWR | O_CLOEXEC;
   if (mode == Mode::CreateNew) flags |= O_CREAT | O_EXCL;
   int fd = ::open(path.c_str(), flags, 0644);

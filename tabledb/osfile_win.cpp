@@ -108,7 +108,7 @@ class WinFile final : public OsFile {
 
 }  // namespace
 
-std::unique_ptr<OsFile> OsFile::Open(const std::string& path, Mode mode) {
+std::unique_ptr<OsFile> OsFile::OpenSystemFile(const std::string& path, Mode mode) {
   HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, mode == Mode::CreateNew ? CREATE_NEW : OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <thread>
 
 namespace tabledb {
 
@@ -98,21 +99,27 @@ uint32_t TableData::PositionOf(uint64_t rowId) const {
 }
 
 uint32_t TableData::Find(const IndexData& index, std::string_view key) const {
+  if (!index.filled) {
+    for (uint32_t at = 0; at < rows.size(); ++at)
+      if (rows[at].live) AddToIndex(index, at);
+    index.filled = true;
+  }
   return index.keys.FirstWhere(
       HashOf(key), [&](uint32_t at) { return journal::KeyBytes(fields, rows[at].data, index.column) == key; });
 }
 
-void TableData::AddToIndex(IndexData& index, uint32_t position) {
+void TableData::AddToIndex(const IndexData& index, uint32_t position) const {
   index.keys.Insert(HashOf(journal::KeyBytes(fields, rows[position].data, index.column)), position);
 }
 
 void TableData::IndexRow(uint32_t position) {
-  for (IndexData& index : indexes) AddToIndex(index, position);
+  for (IndexData& index : indexes)
+    if (index.filled) AddToIndex(index, position);
 }
 
 void TableData::UnindexRow(uint32_t position) {
   for (IndexData& index : indexes)
-    index.keys.Erase(HashOf(journal::KeyBytes(fields, rows[position].data, index.column)), position);
+    if (index.filled) index.keys.Erase(HashOf(journal::KeyBytes(fields, rows[position].data, index.column)), position);
 }
 
 std::shared_ptr<Store> Store::Get(const std::string& path, const std::string& password) {
@@ -151,6 +158,7 @@ void Store::Load() {
     if (file_->StillAtPath()) break;  // else it was replaced while we waited
   }
   tables_.clear();
+  lastTable_ = nullptr;
   arena_.clear();
   liveRecords_ = deadRecords_ = 0;
   ++generation_;
@@ -176,24 +184,48 @@ void Store::CatchUpLocked() {
   const uint64_t size = file_->Size();
   if (size == end_) return;
   if (size < end_) Damaged("catalogue file shrank under us: " + path_);
-  std::string bytes(size - end_, '\0');
-  file_->ReadAt(end_, bytes.data(), bytes.size());
+  // Read straight into an arena block: every byte is overwritten, so none
+  // is cleared first.
+  const size_t length = size - end_;
+  std::unique_ptr<char[]> block(new char[length]);
+  file_->ReadAt(end_, block.get(), length);
   // Check everything first: a damaged file must change nothing, in memory or on disk.
   std::vector<journal::RecordSpan> records;
-  const journal::ScanResult scanned = journal::Scan(bytes, end_, header_, records);
+  records.reserve(length / 64);
+  const journal::ScanResult scanned = journal::Scan(std::string_view(block.get(), length), end_, header_, records);
   if (scanned.stop == journal::Stop::Damaged)
     Damaged("catalogue file damaged at byte " + std::to_string(scanned.end) + ": " + path_);
-  std::string& block = arena_.emplace_back(std::move(bytes));
-  for (const journal::RecordSpan& record : records) {
-    journal::Decipher(block.data(), end_, record, header_, cipher_.get());
-    Apply(std::string_view(block).substr(record.payload(), record.length));
-  }
+  char* bytes = arena_.emplace_back(std::move(block)).get();
+  DecipherAll(bytes, records);
+  for (const journal::RecordSpan& record : records)
+    Apply(std::string_view(bytes + record.payload(), record.length));
   if (scanned.stop == journal::Stop::Torn) {
     // We hold the append lock, so nobody is writing: this is a write that never finished.
     file_->Truncate(scanned.end);
     file_->Sync();
   }
   end_ = scanned.end;
+}
+
+// Records decipher independently of each other: a large journal is shared
+// between two threads, the caller's and one more.
+void Store::DecipherAll(char* bytes, const std::vector<journal::RecordSpan>& records) const {
+  constexpr size_t kSharedFrom = 4096;  // records; below that a thread costs more than it saves
+  const auto decipher = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) journal::Decipher(bytes, end_, records[i], header_, cipher_.get());
+  };
+  if (!cipher_) return;
+  if (records.size() < kSharedFrom) return decipher(0, records.size());
+  const size_t half = records.size() / 2;
+  std::thread other(decipher, half, records.size());
+  decipher(0, half);
+  other.join();
+}
+
+std::string_view Store::Keep(std::string_view bytes) {
+  char* kept = arena_.emplace_back(new char[bytes.size()]).get();
+  std::copy(bytes.begin(), bytes.end(), kept);
+  return std::string_view(kept, bytes.size());
 }
 
 void Store::Apply(std::string_view payload) {
@@ -224,14 +256,14 @@ void Store::Apply(std::string_view payload) {
       IndexData index;
       index.name = in.Text();
       index.column = table.Column(std::string(in.Text()));
-      for (uint32_t at = 0; at < table.rows.size(); ++at)
-        if (table.rows[at].live) table.AddToIndex(index, at);
       table.indexes.push_back(std::move(index));
       ++liveRecords_;
       return;
     }
     case Op::PutRow: {
-      TableData& table = Table(std::string(in.Text()));
+      const std::string_view name = in.Text();
+      if (!lastTable_ || lastTable_->name != name) lastTable_ = &Table(std::string(name));
+      TableData& table = *lastTable_;
       const uint64_t rowId = in.U64();
       if (in.U16() != table.fields.size()) Damaged("row of the wrong shape in " + path_);
       ApplyPut(table, rowId, in.Rest());
@@ -290,12 +322,22 @@ void Store::Append(Build build) {
   const std::string payload = build();
   if (payload.size() > journal::kMaxRecordPayload) throw Error(ErrorCode::BadState, "row too large");
   const std::string record = journal::Frame(payload, end_, header_, cipher_.get());
-  // A failed write leaves at most a torn tail past end_, which the next
-  // append overwrites and the next opener cuts off.
-  file_->WriteAt(end_, record.data(), record.size());
-  file_->Sync();
+  try {
+    file_->WriteAt(end_, record.data(), record.size());
+    file_->Sync();
+  } catch (...) {
+    // The caller hears of a failure, so the record must not turn up later:
+    // one that may have reached the disk whole, only its sync failing, is
+    // cut off again. Should the cut fail too, the next append overwrites it.
+    try {
+      file_->Truncate(end_);
+      file_->Sync();
+    } catch (...) {
+    }
+    throw;
+  }
   end_ += record.size();
-  Apply(arena_.emplace_back(payload));
+  Apply(Keep(payload));
 }
 
 void Store::CreateTable(const std::string& name, const std::vector<FieldDef>& fields) {

@@ -55,10 +55,13 @@ class KeyIndex {
   size_t used_ = 0;  // live and erased slots
 };
 
+// An index is filled on its first lookup, not while the journal is read:
+// opening a file and listing its rows never pays for it.
 struct IndexData {
   std::string name;
   size_t column;
-  KeyIndex keys;
+  mutable KeyIndex keys;
+  mutable bool filled = false;
 };
 
 struct Row {
@@ -85,9 +88,10 @@ struct TableData {
   // The first live row, in table order, whose key in `index` equals `key`.
   uint32_t Find(const IndexData& index, std::string_view key) const;
   static constexpr uint32_t kNone = KeyIndex::kNone;
+  // Keep the filled indexes in step with a row put or deleted.
   void IndexRow(uint32_t position);
   void UnindexRow(uint32_t position);
-  void AddToIndex(IndexData& index, uint32_t position);
+  void AddToIndex(const IndexData& index, uint32_t position) const;
 };
 
 class Store {
@@ -113,6 +117,7 @@ class Store {
   Store(std::string path, std::string password);
   void Load();
   void CatchUpLocked();
+  void DecipherAll(char* bytes, const std::vector<journal::RecordSpan>& records) const;
   void Apply(std::string_view payload);  // `payload` must live in arena_
   void ApplyPut(TableData& table, uint64_t rowId, std::string_view data);
   void ApplyDelete(TableData& table, uint64_t rowId);
@@ -131,7 +136,10 @@ class Store {
   std::map<std::string, std::unique_ptr<TableData>> tables_;
   // The bytes rows point into: the journal as read (deciphered) and every
   // payload written since. Freed as a few blocks, not row by row.
-  std::deque<std::string> arena_;
+  std::deque<std::unique_ptr<char[]>> arena_;
+  std::string_view Keep(std::string_view bytes);
+  // The table the last record applied named: records mostly come in runs.
+  TableData* lastTable_ = nullptr;
   size_t liveRecords_ = 0;
   size_t deadRecords_ = 0;
   uint64_t generation_ = 0;
