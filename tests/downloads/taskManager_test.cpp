@@ -225,11 +225,12 @@ int OpenHandles() {
   return count;
 }
 
-size_t PrivateBytes() {
-  PROCESS_MEMORY_COUNTERS_EX counters{};
+// The memory committed to this process alone.
+size_t CommittedBytes() {
+  PROCESS_MEMORY_COUNTERS counters{};
   counters.cb = sizeof counters;
-  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
-  return counters.PrivateUsage;
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return counters.PagefileUsage;
 }
 
 // Hundreds of queued items against a server that misbehaves at random: each
@@ -297,14 +298,14 @@ TEST_F(Queue, SoakOfRandomFaultsEndsEveryItemRightAndLeaksNothing) {
   const auto began = std::chrono::steady_clock::now();
   ASSERT_TRUE(RunQueueUntil([&] { return ended() >= kWarmUp; }, std::chrono::seconds(60))) << ended();
   const int handlesBefore = OpenHandles();
-  const size_t bytesBefore = PrivateBytes();
+  const size_t bytesBefore = CommittedBytes();
   ASSERT_TRUE(RunQueueUntil([&] { return ended() >= kItems; }, std::chrono::seconds(150))) << ended();
   ASSERT_TRUE(PumpUntil([] { return !TheTaskManager->Busy() && TheTaskManager->Task() == nullptr; }));
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
   // Threads of the last task may still be on their way out.
   PumpUntil([&] { return OpenHandles() <= handlesBefore; }, std::chrono::seconds(3));
   const int handlesAfter = OpenHandles();
-  const size_t bytesAfter = PrivateBytes();
+  const size_t bytesAfter = CommittedBytes();
 
   int counts[2] = {0, 0};  // downloaded, failed
   for (const Expected& e : items) {
@@ -362,7 +363,7 @@ TEST_F(Queue, SoakOfRandomFaultsEndsEveryItemRightAndLeaksNothing) {
     }
     ++counts[item->down_state == FlashState::Downloaded ? 0 : 1];
   }
-  std::printf("soak: %d items in %lld ms, %d downloaded, %d failed; open handles %d -> %d, private bytes %zu -> %zu\n",
+  std::printf("soak: %d items in %lld ms, %d downloaded, %d failed; open handles %d -> %d, committed bytes %zu -> %zu\n",
               kItems, static_cast<long long>(took.count()), counts[0], counts[1], handlesBefore, handlesAfter,
               bytesBefore, bytesAfter);
   EXPECT_LE(handlesAfter, handlesBefore + 4);

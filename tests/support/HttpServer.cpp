@@ -167,7 +167,7 @@ HttpServer::~HttpServer() {
   stopped_.notify_all();
   acceptor_.join();
   // No new connection threads start once the acceptor has ended.
-  for (std::thread& connection : connections_) connection.join();
+  for (Connection& connection : connections_) connection.thread.join();
   CloseSocket(ToSocket(listener_));
 }
 
@@ -207,7 +207,20 @@ void HttpServer::AcceptLoop() {
     const Socket client = accept(listener, nullptr, nullptr);
     if (client == kNoSocket) continue;
     std::lock_guard<std::mutex> lock(mutex_);
-    connections_.emplace_back([this, client] { HandleConnection(static_cast<std::intptr_t>(client)); });
+    for (auto it = connections_.begin(); it != connections_.end();) {
+      if (!it->ended->load()) {
+        ++it;
+        continue;
+      }
+      it->thread.join();
+      it = connections_.erase(it);
+    }
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    connections_.push_back({std::thread([this, client, ended] {
+                              HandleConnection(static_cast<std::intptr_t>(client));
+                              *ended = true;
+                            }),
+                            ended});
   }
 }
 

@@ -5,10 +5,12 @@
 // same server can stand in for a proxy.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -104,7 +106,13 @@ class HttpServer {
   std::map<std::string, HttpReply> replies_;
   std::function<HttpReply(const HttpRequest&)> handler_;
   std::vector<HttpRequest> requests_;
-  std::vector<std::thread> connections_;
+  // Connection threads; those that have ended are joined as new ones come,
+  // so a server that lives through hundreds of requests holds few threads.
+  struct Connection {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> ended;
+  };
+  std::list<Connection> connections_;
   std::thread acceptor_;
 };
 
