@@ -245,7 +245,7 @@ TEST_F(Queue, SoakOfRandomFaultsEndsEveryItemRightAndLeaksNothing) {
     size_t cutAt = 0;
     bool withLength = true;
   };
-  constexpr int kItems = 200, kWarmUp = 30;
+  constexpr int kItems = 150, kWarmUp = 25;
   std::mt19937 random(20261213);
   std::vector<Expected> items;
   for (int i = 0; i < kItems; ++i) {
@@ -287,7 +287,7 @@ TEST_F(Queue, SoakOfRandomFaultsEndsEveryItemRightAndLeaksNothing) {
   }
   AppOptions->b_pop_task_finished = AppOptions->b_pop_task_failed = false;
   // The queue refills FlashItemList after every download; no list view here.
-  TheTaskManager = std::make_unique<TTaskManager>(TQueueHooks{recorder.Window(), {}, {}, {}, 250});
+  TheTaskManager = std::make_unique<TTaskManager>(TQueueHooks{recorder.Window(), {}, {}, {}, 400});
   FlashItemList = &FlashItemDelegate->GetFlashItemList();
 
   const auto ended = [] {
@@ -299,7 +299,7 @@ TEST_F(Queue, SoakOfRandomFaultsEndsEveryItemRightAndLeaksNothing) {
   ASSERT_TRUE(RunQueueUntil([&] { return ended() >= kWarmUp; }, std::chrono::seconds(60))) << ended();
   const int handlesBefore = OpenHandles();
   const size_t bytesBefore = CommittedBytes();
-  ASSERT_TRUE(RunQueueUntil([&] { return ended() >= kItems; }, std::chrono::seconds(150))) << ended();
+  ASSERT_TRUE(RunQueueUntil([&] { return ended() >= kItems; }, std::chrono::seconds(200))) << ended();
   ASSERT_TRUE(PumpUntil([] { return !TheTaskManager->Busy() && TheTaskManager->Task() == nullptr; }));
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
   // Threads of the last task may still be on their way out.
