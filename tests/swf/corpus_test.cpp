@@ -38,7 +38,6 @@ const std::map<std::string, std::string> kExpectedFailures = {
     {"gradient-issue-9892", "gradient edges differ from the reference"},
     {"gradient-nonsequential-ratios", "gradient stops out of order are not resolved as the reference does"},
     {"gradient-radial-same-ratios", "radial gradient stops at one ratio differ from the reference"},
-    {"shumway-acid-scale", "strokes that do not scale are drawn scaled"},
     {"video-deblocking", "video frames are not decoded"},
     {"video-vp6", "video frames are not decoded"},
 };
