@@ -46,7 +46,7 @@ void AddRun(std::vector<FieldDef>& fields, const std::string& stem, int count, F
 
 std::vector<FieldDef> MakeCategoryColumns() {
   std::vector<FieldDef> f = {Integer("id"),      Integer("parent_id"), Integer("level"),
-                             Text("name", 64),   Text("path", 64),     Text("comment", 64)};
+                             Text("name", TCategoryObject::kNameMax), Text("path", TCategoryObject::kPathMax),     Text("comment", 64)};
   AddRun(f, "ext_str_", 4, Text("", 50));
   AddRun(f, "ext_int_", 4, Integer(""));
   AddRun(f, "ext_bool_", 4, Boolean(""));
@@ -61,7 +61,7 @@ std::vector<FieldDef> MakeFlashItemColumns() {
                              Text("url", kUrlSize),
                              Text("category_name", 255),
                              Text("savepath", 255),
-                             Text("savefilename", 100),
+                             Text("savefilename", TFlashItemObject::kSaveFileNameMax),
                              Text("startmode", 1),
                              Text("comment", 300),
                              Boolean("down_immediate_flag")};

@@ -18,6 +18,10 @@ constexpr char Failed = 'F';      // shown in the queue with the failure icon
 
 class TCategoryObject {
  public:
+  // The catalogue keeps this many characters of a name and of a path.
+  static constexpr size_t kNameMax = 64;
+  static constexpr size_t kPathMax = 64;
+
   bool operator==(const TCategoryObject&) const = default;
 
   int64_t id = 0;
@@ -30,6 +34,9 @@ class TCategoryObject {
 
 class TFlashItemObject {
  public:
+  // The catalogue keeps this many characters of a file name.
+  static constexpr size_t kSaveFileNameMax = 100;
+
   bool operator==(const TFlashItemObject&) const = default;
 
   // Copies every member, id included (a download works on its own copy).

@@ -129,6 +129,7 @@ TMainForm::TMainForm(bool startHidden) {
   CreateMenus();
   CreateToolBar();
   BindEvents();
+  BindCommands();
   FormCreate(startHidden);
 }
 
@@ -377,7 +378,10 @@ void TMainForm::FormCloseQuery(bool& canClose) {
   canClose = ConfirmQuitWhileDownloading();
 }
 
-void TMainForm::checkTimerTimer() { QueueTimerTick(tag_); }
+void TMainForm::checkTimerTimer() {
+  QueueTimerTick(tag_);
+  ShowQueueIdle();
+}
 
 void TMainForm::FormDestroy() {
   if (AppOptions) OptionsDelegate->SaveOptions(*AppOptions);

@@ -14,6 +14,8 @@
 #include "moviecontrol/MovieControl.h"
 #include "ui/Toolkit.h"
 
+struct TSearchCriteria;
+
 inline constexpr const char* kMainWindowClass = "TReelkeepMain";
 inline constexpr const char* kCategoriesChangedMessage = "ref1";
 inline constexpr const char* kCreatingEventName = "ReelkeepCreating";
@@ -105,6 +107,27 @@ class TMainForm : public ui::Form {
         UpdateCatProperty, RenameItem;
   };
   Actions& actions() { return actions_; }
+
+  // The library's commands (commands.cpp); search and rename (searchUnit.cpp,
+  // renameUnit.cpp). BindCommands hands them to the actions and the tree.
+  void BindCommands();
+  void SetItemState(TFlashItemObject& item, char state);
+  void AddFlashItemActionExecute();
+  void StartDownActionExecute();
+  void DeleteFlashItemActionExecute();
+  void ClearFlashItemActionExecute();
+  void UpdateItemPropertyExecute();
+  void ExploreItemExecute();
+  void AddCategoryActionExecute();
+  void DeleteCategoryActionExecute();
+  void UpdateCatPropertyExecute();
+  bool tvwclassDragOver(ui::Control& source, int x, int y);
+  void tvwclassDragDrop(ui::Control& source, int x, int y);
+  void SearchActionExecute();
+  void FillSearchResults(TSearchCriteria& criteria);
+  void Rename1Click();
+  // The status bar's first panel once the queue has nothing running.
+  void ShowQueueIdle();
 
  protected:
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;

@@ -171,6 +171,19 @@ bool ListView::OnNotify(NMHDR* header, LRESULT&) {
   }
 }
 
+HIMAGELIST ListView::CreateDragImage(POINT& hotSpot) {
+  const int row = Selected();
+  if (row < 0) return nullptr;
+  POINT upperLeft{};
+  auto image = reinterpret_cast<HIMAGELIST>(Send(LVM_CREATEDRAGIMAGE, row, reinterpret_cast<LPARAM>(&upperLeft)));
+  if (!image) return nullptr;
+  POINT at{};
+  GetCursorPos(&at);
+  ScreenToClient(hwnd_, &at);
+  hotSpot = {at.x - upperLeft.x, at.y - upperLeft.y};
+  return image;
+}
+
 // ---- InfoGrid ----------------------------------------------------------------
 
 void InfoGrid::Create(HWND parent, const ControlSpec& design) {

@@ -52,6 +52,8 @@ class ListView : public TableControl {
 
  protected:
   bool OnNotify(NMHDR* header, LRESULT& result) override;
+  // The first selected row's picture and text.
+  HIMAGELIST CreateDragImage(POINT& hotSpot) override;
   bool dragSource_ = false;
 };
 

@@ -253,8 +253,17 @@ namespace {
 struct DragState {
   Control* source = nullptr;
   TreeView* highlighted = nullptr;
+  HIMAGELIST image = nullptr;  // the picture following the pointer
 };
 DragState drag;
+
+void EndDragImage() {
+  if (!drag.image) return;
+  ImageList_DragLeave(nullptr);
+  ImageList_EndDrag();
+  ImageList_Destroy(drag.image);
+  drag.image = nullptr;
+}
 
 // The nearest control at a screen point that takes drops.
 Control* DropTargetAt(POINT screen) {
@@ -266,15 +275,25 @@ Control* DropTargetAt(POINT screen) {
   return nullptr;
 }
 
-void ClearHighlight() {
-  if (drag.highlighted && drag.highlighted->hwnd()) drag.highlighted->SetDropTarget({});
-  drag.highlighted = nullptr;
+// Changes the highlighted node with the drag picture hidden, so that
+// neither paints over the other.
+void Highlight(TreeView* tree, TreeNode node) {
+  if (drag.image) ImageList_DragShowNolock(FALSE);
+  if (drag.highlighted && drag.highlighted != tree && drag.highlighted->hwnd()) drag.highlighted->SetDropTarget({});
+  drag.highlighted = tree;
+  if (tree) tree->SetDropTarget(node);
+  if (drag.image) ImageList_DragShowNolock(TRUE);
 }
+
+void ClearHighlight() { Highlight(nullptr, {}); }
 
 }  // namespace
 
 Control::~Control() {
-  if (drag.source == this) drag.source = nullptr;
+  if (drag.source == this) {
+    drag.source = nullptr;
+    EndDragImage();
+  }
   if (drag.highlighted == this) drag.highlighted = nullptr;
   Destroy();
   if (font_) DeleteObject(font_);
@@ -340,9 +359,19 @@ HBRUSH Control::OnCtlColor(HDC dc) {
 Form* Control::OwnerForm() const { return Form::FromHandle(GetAncestor(hwnd_, GA_ROOT)); }
 
 void Control::BeginDrag() {
+  EndDragImage();
   drag.source = this;
   SetCapture(hwnd_);
+  POINT hotSpot{};
+  drag.image = CreateDragImage(hotSpot);
+  if (!drag.image) return;
+  POINT at{};
+  GetCursorPos(&at);
+  ImageList_BeginDrag(drag.image, 0, hotSpot.x, hotSpot.y);
+  ImageList_DragEnter(nullptr, at.x, at.y);
 }
+
+HIMAGELIST Control::CreateDragImage(POINT&) { return nullptr; }
 
 bool Control::DropOnto(Control& source, Control& target, int x, int y) {
   bool accepted = false;
@@ -396,14 +425,11 @@ LRESULT Control::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
           ScreenToClient(target->hwnd(), &local);
           accept = target->onDragOver(*this, local.x, local.y);
           auto* tree = dynamic_cast<TreeView*>(target);
-          if (tree != drag.highlighted) ClearHighlight();
-          if (tree) {
-            tree->SetDropTarget(accept ? tree->HitTest(local.x, local.y) : TreeNode{});
-            drag.highlighted = tree;
-          }
+          Highlight(tree, tree && accept ? tree->HitTest(local.x, local.y) : TreeNode{});
         } else {
           ClearHighlight();
         }
+        if (drag.image) ImageList_DragMove(screen.x, screen.y);
         SetCursor(LoadCursor(nullptr, accept ? IDC_ARROW : IDC_NO));
         return 0;
       }
@@ -415,6 +441,7 @@ LRESULT Control::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         drag.source = nullptr;
         ReleaseCapture();
         ClearHighlight();
+        EndDragImage();
         if (Control* target = DropTargetAt(screen)) {
           POINT local = screen;
           ScreenToClient(target->hwnd(), &local);
@@ -427,6 +454,7 @@ LRESULT Control::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       if (drag.source == this) {
         drag.source = nullptr;
         ClearHighlight();
+        EndDragImage();
       }
       break;
     default:

@@ -169,6 +169,9 @@ class Control : public Window {
   HBRUSH OnCtlColor(HDC dc) override;
   // Starts a mouse drag with this control as source (list views call it).
   void BeginDrag();
+  // The picture that follows the pointer while this control's content is
+  // dragged, and the pointer's place in it; nullptr for none. Owned by the caller.
+  virtual HIMAGELIST CreateDragImage(POINT& hotSpot);
 
   std::string hint_;
   HFONT font_ = nullptr;
