@@ -41,10 +41,16 @@ PayloadWriter PutRowRecord(const TableData& table, uint64_t rowId, std::string_v
   return out;
 }
 
-std::mutex registryLock;
-std::map<std::string, std::weak_ptr<Store>>& Registry() {
-  static std::map<std::string, std::weak_ptr<Store>> stores;
-  return stores;
+// The open stores of this process by path. Never destroyed: a store held by
+// a global object of a program or DLL may end after static destruction has
+// begun, and its destructor still looks itself up here.
+struct OpenStores {
+  std::mutex lock;
+  std::map<std::string, std::weak_ptr<Store>> byPath;
+};
+OpenStores& Registry() {
+  static OpenStores* stores = new OpenStores;
+  return *stores;
 }
 
 }  // namespace
@@ -123,11 +129,12 @@ void TableData::UnindexRow(uint32_t position) {
 }
 
 std::shared_ptr<Store> Store::Get(const std::string& path, const std::string& password) {
-  std::lock_guard<std::mutex> guard(registryLock);
-  std::weak_ptr<Store>& slot = Registry()[path];
-  if (auto open = slot.lock()) {
-    if (password != open->password_) journal::OpenCipher(open->header_, password);  // raises if wrong
-    return open;
+  OpenStores& open = Registry();
+  std::lock_guard<std::mutex> guard(open.lock);
+  std::weak_ptr<Store>& slot = open.byPath[path];
+  if (auto store = slot.lock()) {
+    if (password != store->password_) journal::OpenCipher(store->header_, password);  // raises if wrong
+    return store;
   }
   std::shared_ptr<Store> store(new Store(path, password));
   slot = store;
@@ -146,9 +153,10 @@ Store::Store(std::string path, std::string password) : path_(std::move(path)), p
 }
 
 Store::~Store() {
-  std::lock_guard<std::mutex> guard(registryLock);
-  auto found = Registry().find(path_);
-  if (found != Registry().end() && found->second.expired()) Registry().erase(found);
+  OpenStores& open = Registry();
+  std::lock_guard<std::mutex> guard(open.lock);
+  auto found = open.byPath.find(path_);
+  if (found != open.byPath.end() && found->second.expired()) open.byPath.erase(found);
 }
 
 void Store::Load() {
