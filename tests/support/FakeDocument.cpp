@@ -172,14 +172,14 @@ Control::Control(bool isMovieControl, std::string movieName) : isMovie(isMovieCo
 struct Element : Counted {
   Face<IHTMLElement, Element> element;
   Face<IHTMLObjectElement, Element> object;
-  FakeElement spec;
+  FakeElement layout;
   IDispatch* control = nullptr;
 
   explicit Element(const FakeElement& design);
   ~Element() {
     if (control) control->lpVtbl->Release(control);
   }
-  bool IsObject() const { return spec.kind != FakeElement::Plain; }
+  bool IsObject() const { return layout.kind != FakeElement::Plain; }
   void* Query(REFIID iid) {
     if (Is(iid, IID_IUnknown) || Is(iid, IID_IDispatch) || Is(iid, IID_IHTMLElement)) return &element.iface;
     if (IsObject() && Is(iid, IID_IHTMLObjectElement)) return &object.iface;
@@ -189,7 +189,7 @@ struct Element : Counted {
   static HRESULT STDMETHODCALLTYPE get_tagName(IHTMLElement* self, BSTR* out) {
     if (!out) return E_POINTER;
     Element* e = OwnerOf<Element>(self);
-    *out = ToBstr(e->IsObject() ? "OBJECT" : e->spec.tag);
+    *out = ToBstr(e->IsObject() ? "OBJECT" : e->layout.tag);
     return S_OK;
   }
   static HRESULT STDMETHODCALLTYPE get_object(IHTMLObjectElement* self, IDispatch** out) {
@@ -221,11 +221,11 @@ IHTMLObjectElementVtbl* ObjectElementTable() {
   return &table;
 }
 
-Element::Element(const FakeElement& design) : spec(design) {
+Element::Element(const FakeElement& design) : layout(design) {
   Bind(element, this, ElementTable());
   Bind(object, this, ObjectElementTable());
   if (IsObject()) {
-    auto* made = new Control(spec.kind == FakeElement::Movie, spec.movie);
+    auto* made = new Control(layout.kind == FakeElement::Movie, layout.movie);
     control = &made->dispatch.iface;
   }
 }
@@ -264,7 +264,7 @@ Location::Location(std::string address) : href(std::move(address)) { Bind(locati
 
 struct Document : Counted {
   Face<IHTMLDocument2, Document> document;
-  FakeDocumentSpec spec;
+  FakeDocumentSpec layout;
   std::vector<Element*> elements;
 
   explicit Document(const FakeDocumentSpec& design);
@@ -285,22 +285,22 @@ struct Document : Counted {
     if (!out) return E_POINTER;
     *out = nullptr;
     Document* d = OwnerOf<Document>(self);
-    if (d->spec.failing) return E_FAIL;
-    *out = &(new Location(d->spec.href))->location.iface;
+    if (d->layout.failing) return E_FAIL;
+    *out = &(new Location(d->layout.href))->location.iface;
     return S_OK;
   }
   static HRESULT STDMETHODCALLTYPE get_URL(IHTMLDocument2* self, BSTR* out) {
     if (!out) return E_POINTER;
     Document* d = OwnerOf<Document>(self);
-    if (d->spec.failing) return E_FAIL;
-    *out = ToBstr(d->spec.href);
+    if (d->layout.failing) return E_FAIL;
+    *out = ToBstr(d->layout.href);
     return S_OK;
   }
   static HRESULT STDMETHODCALLTYPE get_readyState(IHTMLDocument2* self, BSTR* out) {
     if (!out) return E_POINTER;
     Document* d = OwnerOf<Document>(self);
-    if (d->spec.failing) return E_FAIL;
-    *out = ToBstr(d->spec.readyState);
+    if (d->layout.failing) return E_FAIL;
+    *out = ToBstr(d->layout.readyState);
     return S_OK;
   }
   // The last element in document order whose box holds the point; none: S_OK and null.
@@ -308,9 +308,9 @@ struct Document : Counted {
     if (!out) return E_POINTER;
     *out = nullptr;
     Document* d = OwnerOf<Document>(self);
-    if (d->spec.failing) return E_FAIL;
+    if (d->layout.failing) return E_FAIL;
     for (auto e = d->elements.rbegin(); e != d->elements.rend(); ++e) {
-      const FakeElement& box = (*e)->spec;
+      const FakeElement& box = (*e)->layout;
       if (x >= box.left && x < box.right && y >= box.top && y < box.bottom) {
         *out = &(*e)->element.iface;
         (*out)->lpVtbl->AddRef(*out);
@@ -417,7 +417,7 @@ HRESULT STDMETHODCALLTYPE Document::get_parentWindow(IHTMLDocument2* self, IHTML
   if (!out) return E_POINTER;
   *out = nullptr;
   Document* d = OwnerOf<Document>(self);
-  if (d->spec.failing) return E_FAIL;
+  if (d->layout.failing) return E_FAIL;
   *out = &(new PageWindow(d))->window.iface;
   return S_OK;
 }
@@ -476,7 +476,7 @@ HRESULT STDMETHODCALLTYPE Document::get_all(IHTMLDocument2* self, IHTMLElementCo
   if (!out) return E_POINTER;
   *out = nullptr;
   Document* d = OwnerOf<Document>(self);
-  if (d->spec.failing) return E_FAIL;
+  if (d->layout.failing) return E_FAIL;
   *out = &(new Collection(d))->collection.iface;
   return S_OK;
 }
@@ -496,15 +496,15 @@ IHTMLDocument2Vtbl* DocumentTable() {
   return &table;
 }
 
-Document::Document(const FakeDocumentSpec& design) : spec(design) {
+Document::Document(const FakeDocumentSpec& design) : layout(design) {
   Bind(document, this, DocumentTable());
-  for (const FakeElement& e : spec.elements) elements.push_back(new Element(e));
+  for (const FakeElement& e : layout.elements) elements.push_back(new Element(e));
 }
 
 }  // namespace
 
-IDispatch* CreateFakeDocument(const FakeDocumentSpec& spec) {
-  return reinterpret_cast<IDispatch*>(&(new Document(spec))->document.iface);
+IDispatch* CreateFakeDocument(const FakeDocumentSpec& layout) {
+  return reinterpret_cast<IDispatch*>(&(new Document(layout))->document.iface);
 }
 
 std::vector<std::string>& FakeStoppedMovies() {

@@ -43,7 +43,7 @@ struct FakeDocumentSpec {
 };
 
 // A new document holding one reference, which the caller releases.
-IDispatch* CreateFakeDocument(const FakeDocumentSpec& spec);
+IDispatch* CreateFakeDocument(const FakeDocumentSpec& layout);
 
 // The movies whose StopPlay was called, in call order; cleared by the caller.
 std::vector<std::string>& FakeStoppedMovies();

@@ -31,12 +31,12 @@ std::string Plain(const std::string& movie) {
 
 std::vector<std::string> Seeds() {
   std::vector<std::string> seeds;
-  SwfSpec spec;
-  spec.frameCount = 3;
-  spec.frameTags[0] = {RectShape(1, 0, 0, 50, 100, 0x00ff00), RectShape(2, 0, 0, 200, 100, 0xff0000),
+  SwfSpec plan;
+  plan.frameCount = 3;
+  plan.frameTags[0] = {RectShape(1, 0, 0, 50, 100, 0x00ff00), RectShape(2, 0, 0, 200, 100, 0xff0000),
                        Sprite(3, {{Place(2, 1, 0, 0)}, {Move(1, 5, 5)}}), Place(1, 1, 0, 0, 3), Place(3, 2, 10, 10)};
-  spec.frameTags[1] = {Move(2, 30, 30), Remove(1)};
-  seeds.push_back(MakeSwf(spec));
+  plan.frameTags[1] = {Move(2, 30, 30), Remove(1)};
+  seeds.push_back(MakeSwf(plan));
 #ifdef REELKEEP_CORPUS_DIR
   namespace fs = std::filesystem;
   const fs::path visual = fs::path(REELKEEP_CORPUS_DIR) / "swf-visual" / "dev";
@@ -90,12 +90,12 @@ TEST(SwfRendererFuzz, MangledMoviesAreDrawnWithinTheirBounds) {
 }
 
 TEST(SwfRendererFuzz, AHugeStageIsDrawnAtThePictureSize) {
-  SwfSpec spec;
-  spec.widthPixels = 8000;  // an 8000 x 8000 stage with a square in its middle
-  spec.heightPixels = 8000;
-  spec.frameTags[0] = {RectShape(1, 3900, 3900, 4100, 4100, 0xff0000), Place(1, 1, 0, 0)};
+  SwfSpec plan;
+  plan.widthPixels = 8000;  // an 8000 x 8000 stage with a square in its middle
+  plan.heightPixels = 8000;
+  plan.frameTags[0] = {RectShape(1, 3900, 3900, 4100, 4100, 0xff0000), Place(1, 1, 0, 0)};
   swf::Image picture;
-  ASSERT_TRUE(swf::RenderMovieFrame(swf::LoadDocument(MakeSwf(spec)), 1, 100, 100, swf::Quality::High, picture));
+  ASSERT_TRUE(swf::RenderMovieFrame(swf::LoadDocument(MakeSwf(plan)), 1, 100, 100, swf::Quality::High, picture));
   EXPECT_EQ(picture.rgba.size(), 100u * 100 * 4);
   EXPECT_EQ(picture.rgba[(50 * 100 + 50) * 4], 0xff);
 }

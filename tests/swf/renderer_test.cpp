@@ -14,7 +14,7 @@ constexpr uint32_t kRed = 0xff0000, kBlue = 0x0000ff, kGreen = 0x00ff00, kStage 
 
 class Frames {
  public:
-  explicit Frames(const SwfSpec& spec) : player_(swf::LoadDocument(MakeSwf(spec))) {}
+  explicit Frames(const SwfSpec& plan) : player_(swf::LoadDocument(MakeSwf(plan))) {}
 
   // 0xRRGGBB of pixel (x, y) of frame `frame`, drawn at width x height.
   uint32_t At(int frame, int x, int y, int width = 200, int height = 100,
@@ -36,13 +36,13 @@ class Frames {
 }  // namespace
 
 TEST(SwfRenderer, ShapesArePlacedMovedAndRemovedFrameByFrame) {
-  SwfSpec spec;
-  spec.frameCount = 3;
-  spec.background = kStage;
-  spec.frameTags[0] = {RectShape(1, 0, 0, 20, 10, kRed), Place(1, 1, 10, 10)};
-  spec.frameTags[1] = {Move(1, 100, 50)};
-  spec.frameTags[2] = {Remove(1)};
-  Frames frames(spec);
+  SwfSpec plan;
+  plan.frameCount = 3;
+  plan.background = kStage;
+  plan.frameTags[0] = {RectShape(1, 0, 0, 20, 10, kRed), Place(1, 1, 10, 10)};
+  plan.frameTags[1] = {Move(1, 100, 50)};
+  plan.frameTags[2] = {Remove(1)};
+  Frames frames(plan);
   struct Case { int frame, x, y; uint32_t colour; };
   const Case cases[] = {
       {1, 10, 10, kRed},   {1, 29, 19, kRed},   {1, 30, 10, kStage}, {1, 10, 20, kStage}, {1, 9, 10, kStage},
@@ -54,10 +54,10 @@ TEST(SwfRenderer, ShapesArePlacedMovedAndRemovedFrameByFrame) {
 }
 
 TEST(SwfRenderer, TheStageIsScaledToFitWithItsColourAround) {
-  SwfSpec spec;  // 200 x 100 stage
-  spec.background = kStage;
-  spec.frameTags[0] = {RectShape(1, 0, 0, 200, 100, kRed), Place(1, 1, 0, 0)};
-  Frames frames(spec);
+  SwfSpec plan;  // 200 x 100 stage
+  plan.background = kStage;
+  plan.frameTags[0] = {RectShape(1, 0, 0, 200, 100, kRed), Place(1, 1, 0, 0)};
+  Frames frames(plan);
   // Into 300 x 100: 50-pixel bars of stage colour left and right.
   EXPECT_EQ(frames.At(1, 40, 50, 300, 100), kStage);
   EXPECT_EQ(frames.At(1, 60, 50, 300, 100), kRed);
@@ -68,10 +68,10 @@ TEST(SwfRenderer, TheStageIsScaledToFitWithItsColourAround) {
 }
 
 TEST(SwfRenderer, EdgesAreAntiAliasedOnlyAtHighQuality) {
-  SwfSpec spec;
-  spec.background = 0xffffff;
-  spec.frameTags[0] = {RectShape(1, 0, 0, 10, 10, 0x000000), Place(1, 1, 0, 0)};
-  Frames frames(spec);
+  SwfSpec plan;
+  plan.background = 0xffffff;
+  plan.frameTags[0] = {RectShape(1, 0, 0, 10, 10, 0x000000), Place(1, 1, 0, 0)};
+  Frames frames(plan);
   // Half the stage size: the square's 10 pixels become 5, and pixel 5 is
   // outside; at 0.75 scale the edge falls in the middle of pixel 7.
   EXPECT_EQ(frames.At(1, 4, 4, 100, 50), 0x000000u);
@@ -84,25 +84,25 @@ TEST(SwfRenderer, EdgesAreAntiAliasedOnlyAtHighQuality) {
 }
 
 TEST(SwfRenderer, AClipLayerMasksTheDepthsUpToItsClipDepth) {
-  SwfSpec spec;
-  spec.background = kStage;
-  spec.frameTags[0] = {RectShape(1, 0, 0, 50, 100, kGreen),   // mask: left quarter
+  SwfSpec plan;
+  plan.background = kStage;
+  plan.frameTags[0] = {RectShape(1, 0, 0, 50, 100, kGreen),   // mask: left quarter
                        RectShape(2, 0, 0, 200, 100, kRed),    // masked
                        RectShape(3, 0, 0, 200, 20, kBlue),    // above the clip depth
                        Place(1, 1, 0, 0, 2), Place(2, 2, 0, 0), Place(3, 3, 0, 0)};
-  Frames frames(spec);
+  Frames frames(plan);
   EXPECT_EQ(frames.At(1, 10, 50), kRed);     // inside the mask
   EXPECT_EQ(frames.At(1, 100, 50), kStage);  // outside: masked away, and the mask itself is not drawn
   EXPECT_EQ(frames.At(1, 100, 10), kBlue);   // depth 3 is not masked
 }
 
 TEST(SwfRenderer, SpritesPlayTheirOwnTimelineAndLoop) {
-  SwfSpec spec;
-  spec.frameCount = 4;
-  spec.background = kStage;
-  spec.frameTags[0] = {RectShape(1, 0, 0, 10, 10, kRed), RectShape(2, 0, 0, 10, 10, kBlue),
+  SwfSpec plan;
+  plan.frameCount = 4;
+  plan.background = kStage;
+  plan.frameTags[0] = {RectShape(1, 0, 0, 10, 10, kRed), RectShape(2, 0, 0, 10, 10, kBlue),
                        Sprite(3, {{Place(1, 1, 0, 0)}, {Remove(1), Place(2, 1, 0, 0)}}), Place(3, 1, 50, 50)};
-  Frames frames(spec);
+  Frames frames(plan);
   EXPECT_EQ(frames.At(1, 55, 55), kRed);
   EXPECT_EQ(frames.At(2, 55, 55), kBlue);
   EXPECT_EQ(frames.At(3, 55, 55), kRed);
@@ -112,9 +112,9 @@ TEST(SwfRenderer, SpritesPlayTheirOwnTimelineAndLoop) {
 TEST(SwfRenderer, DamagedAndHugeInputsAreRefusedNotDrawn) {
   swf::Image picture;
   EXPECT_FALSE(swf::RenderMovieFrame(swf::LoadDocument("not a movie"), 1, 10, 10, swf::Quality::High, picture));
-  SwfSpec spec;
-  spec.frameTags[0] = {RectShape(1, 0, 0, 10, 10, kRed), Place(1, 1, 0, 0)};
-  const std::shared_ptr<const swf::Document> movie = swf::LoadDocument(MakeSwf(spec));
+  SwfSpec plan;
+  plan.frameTags[0] = {RectShape(1, 0, 0, 10, 10, kRed), Place(1, 1, 0, 0)};
+  const std::shared_ptr<const swf::Document> movie = swf::LoadDocument(MakeSwf(plan));
   EXPECT_FALSE(swf::RenderMovieFrame(movie, 1, swf::kMaxPictureSide + 1, 10, swf::Quality::High, picture));
   EXPECT_TRUE(swf::RenderMovieFrame(movie, 1, 10, 10, swf::Quality::High, picture));
 }

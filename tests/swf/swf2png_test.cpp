@@ -33,13 +33,13 @@ ToolRun Swf2Png(const std::string& args) {
 
 TEST(Swf2Png, WritesTheFrameAtTheStageOrTheGivenSize) {
   testsupport::TempDir dir;
-  SwfSpec spec;  // 200 x 100
-  spec.frameCount = 2;
-  spec.background = 0x336699;
-  spec.frameTags[0] = {RectShape(1, 0, 0, 20, 20, 0xff0000), Place(1, 1, 0, 0)};
-  spec.frameTags[1] = {Move(1, 100, 0)};
+  SwfSpec plan;  // 200 x 100
+  plan.frameCount = 2;
+  plan.background = 0x336699;
+  plan.frameTags[0] = {RectShape(1, 0, 0, 20, 20, 0xff0000), Place(1, 1, 0, 0)};
+  plan.frameTags[1] = {Move(1, 100, 0)};
   const std::string movie = dir.file("m.swf");
-  testsupport::WriteFileBytes(movie, MakeSwf(spec));
+  testsupport::WriteFileBytes(movie, MakeSwf(plan));
 
   ASSERT_EQ(Swf2Png(movie + " " + dir.file("a.png")).status, 0);
   swf::Image picture;
@@ -58,9 +58,9 @@ TEST(Swf2Png, WritesTheFrameAtTheStageOrTheGivenSize) {
 TEST(Swf2Png, RefusesWhatItCannotDo) {
   testsupport::TempDir dir;
   const std::string movie = dir.file("m.swf"), notes = dir.file("notes.swf"), out = dir.file("o.png");
-  SwfSpec spec;
-  spec.frameCount = 3;
-  testsupport::WriteFileBytes(movie, MakeSwf(spec));
+  SwfSpec plan;
+  plan.frameCount = 3;
+  testsupport::WriteFileBytes(movie, MakeSwf(plan));
   testsupport::WriteFileBytes(notes, "notes, not a movie");
   struct Case { std::string args; int status; const char* says; };
   const Case cases[] = {
