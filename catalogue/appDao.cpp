@@ -8,6 +8,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "common/failureLog.h"
 #include "ui/Dialogs.h"
 
 std::string DatabaseFileName;
@@ -326,6 +327,13 @@ bool IsRegularFile(const std::string& fileName) {
   return stat(fileName.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// The store's message names the failing call, its error and the path.
+void LogCreationFailure(const std::exception& error) {
+  const auto* stored = dynamic_cast<const tabledb::Error*>(&error);
+  LogFailureWithText("catalogue creation", stored ? static_cast<unsigned long>(stored->code()) : 0, error.what(),
+                     DatabaseFileName);
+}
+
 void RemoveHalfMadeFile() {
   if (IsRegularFile(DatabaseFileName)) std::remove(DatabaseFileName.c_str());
 }
@@ -478,7 +486,9 @@ void StopCatalogueStore() {
 void TAppDao::OpenDatabase() {
   Objects();
   const std::string password = CataloguePassword();
-  if (!IsRegularFile(DatabaseFileName)) CreateDatabase(password);
+  // Another process may make the file between our look and our creation.
+  if (!IsRegularFile(DatabaseFileName) && !CreateDatabase(password) && !IsRegularFile(DatabaseFileName))
+    throw tabledb::Error(tabledb::ErrorCode::Io, "the catalogue cannot be created: " + DatabaseFileName);
   OpenTable(Categories(), kCategoryTable, password);
   OpenTable(FlashItems(), kFlashItemTable, password);
   OpenTable(OptionsTable(), kOptionsTable, password);
@@ -491,15 +501,19 @@ bool TAppDao::CreateDatabase(const std::string& password) {
   } catch (const tabledb::Error& error) {
     // A file that was there already (another process may have just made it)
     // is not ours to remove.
-    if (error.code() != tabledb::ErrorCode::AlreadyExists) RemoveHalfMadeFile();
+    if (error.code() == tabledb::ErrorCode::AlreadyExists) return false;
+    LogCreationFailure(error);
+    RemoveHalfMadeFile();
     return false;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    LogCreationFailure(error);
     RemoveHalfMadeFile();
     return false;
   }
   try {
     CreateTablesAndRows(objects, password);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    LogCreationFailure(error);
     ReleaseFile(objects);
     RemoveHalfMadeFile();
     return false;

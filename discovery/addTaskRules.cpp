@@ -1,6 +1,6 @@
 #include "discovery/addTaskRules.h"
 
-#include "discovery/ansiText.h"
+#include "common/ansiText.h"
 #include "discovery/textHelpers.h"
 
 namespace {

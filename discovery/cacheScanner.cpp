@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "discovery/ansiText.h"
+#include "common/ansiText.h"
 
 namespace {
 

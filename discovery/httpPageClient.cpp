@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "downloads/InternetHandle.h"
+#include "common/InternetHandle.h"
 
 namespace {
 

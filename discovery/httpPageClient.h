@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "downloads/InternetHandle.h"
+#include "common/InternetHandle.h"
 
 // A reply of 400 or more, or a page that could not be reached at all; the
 // latter is reported as 404 with the client's own reason.

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "discovery/ansiText.h"
+#include "common/ansiText.h"
 #include "discovery/textHelpers.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "catalogue/delegate.h"
-#include "discovery/ansiText.h"
+#include "common/ansiText.h"
 #include "discovery/myfunclib.h"
 
 namespace {

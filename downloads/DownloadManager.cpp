@@ -10,8 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/InternetHandle.h"
+#include "common/failureLog.h"
 #include "downloads/downloadRules.h"
-#include "downloads/InternetHandle.h"
 
 namespace {
 
@@ -130,9 +131,10 @@ bool THTTPGetFileBlockThread::CreateTargetFile(int64_t size) const {
   auto create = [&] {
     TFileHandle file(CreateFileA(info_.FileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) return;
+    if (!file.valid()) return LogLastFailure("CreateFileA", info_.FileName);
     // A known size is allocated up front; an unknown one grows as it arrives.
     made = size <= 0 || (SeekFile(file.get(), size) && SetEndOfFile(file.get()));
+    if (!made) LogLastFailure("SetEndOfFile", info_.FileName);
   };
   if (reporting_.mainThread) {
     if (!reporting_.mainThread->Call(create)) return false;
@@ -144,6 +146,12 @@ bool THTTPGetFileBlockThread::CreateTargetFile(int64_t size) const {
 
 TDownloadResult THTTPGetFileBlockThread::Fetch() {
   const TDownloadOutcome failed = TDownloadOutcome::Failed, stopped = TDownloadOutcome::Stopped;
+  const std::string address = AddressForLog(info_.URL);
+  // The call that failed goes to the failure log with its error and subject.
+  const auto failedIn = [&](const char* call, const std::string& subject, int64_t position) {
+    LogLastFailure(call, subject);
+    return Ended(failed, position);
+  };
   PostProgress(0, 1);
   StatusText = kStatusText;
   if (reporting_.mainThread && reporting_.showStatus)
@@ -154,12 +162,12 @@ TDownloadResult THTTPGetFileBlockThread::Fetch() {
   if (!url.valid) return Ended(failed, info_.StartPos);
 
   TInternetHandle internet(InternetOpenA(NoneIfEmpty(info_.Agent), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-  if (!internet) return Ended(failed, info_.StartPos);
+  if (!internet) return failedIn("InternetOpenA", address, info_.StartPos);
   SetInternetTimeouts(internet.get(), reporting_.receiveTimeoutMs);
   TInternetHandle connection(InternetConnectA(internet.get(), url.host.c_str(), static_cast<INTERNET_PORT>(url.port),
                                               NoneIfEmpty(info_.UserName), NoneIfEmpty(info_.Password),
                                               INTERNET_SERVICE_HTTP, 0, 0));
-  if (!connection) return Ended(failed, info_.StartPos);
+  if (!connection) return failedIn("InternetConnectA", address, info_.StartPos);
 
   const bool post = !info_.PostData.empty();
   const char* acceptTypes[] = {info_.AcceptTypes.c_str(), nullptr};
@@ -168,7 +176,7 @@ TDownloadResult THTTPGetFileBlockThread::Fetch() {
   TInternetHandle request(HttpOpenRequestA(connection.get(), post ? "POST" : "GET", url.path.c_str(), kHttpVersion,
                                            NoneIfEmpty(info_.Referer),
                                            info_.AcceptTypes.empty() ? nullptr : acceptTypes, flags, 0));
-  if (!request) return Ended(failed, info_.StartPos);
+  if (!request) return failedIn("HttpOpenRequestA", address, info_.StartPos);
   SetInternetTimeouts(request.get(), reporting_.receiveTimeoutMs);
   const BOOL sent = post ? HttpSendRequestA(request.get(), kFormHeader, static_cast<DWORD>(strlen(kFormHeader)),
                                             const_cast<char*>(info_.PostData.data()),
@@ -176,10 +184,14 @@ TDownloadResult THTTPGetFileBlockThread::Fetch() {
                          : HttpSendRequestA(request.get(), nullptr, 0, nullptr, 0);
   if (StopAsked()) return Ended(stopped, info_.StartPos);
   // Unreachable servers and error pages are failures, never saved as movies.
-  if (!sent) return Ended(failed, info_.StartPos);
+  if (!sent) return failedIn("HttpSendRequestA", address, info_.StartPos);
   std::string status;
-  if (!QueryHeader(request.get(), HTTP_QUERY_STATUS_CODE, status) || std::atoi(status.c_str()) >= 400)
+  if (!QueryHeader(request.get(), HTTP_QUERY_STATUS_CODE, status))
+    return failedIn("HttpQueryInfoA", address, info_.StartPos);
+  if (const int code = std::atoi(status.c_str()); code >= 400) {
+    LogFailureWithText("HTTP GET", code, "status " + status, address);
     return Ended(failed, info_.StartPos);
+  }
 
   std::string length;
   int64_t size = -1;  // unknown: read until the server ends the body
@@ -195,8 +207,10 @@ TDownloadResult THTTPGetFileBlockThread::Fetch() {
   const auto endedEarly = [&](int64_t position) { return TDownloadResult{failed, static_cast<int32_t>(position), true}; };
   // A resume position at or past the end reads nothing and completes.
   const bool toRead = end < 0 || start < end;
-  if (toRead && !SkipTo(request.get(), start))
+  if (toRead && !SkipTo(request.get(), start)) {
+    LogLastFailure("InternetReadFile", address);
     return size >= 0 ? endedEarly(info_.StartPos) : Ended(failed, info_.StartPos);
+  }
 
   if (GetFileAttributesA(info_.FileName.c_str()) == INVALID_FILE_ATTRIBUTES && !CreateTargetFile(size))
     return Ended(failed, info_.StartPos);
@@ -205,14 +219,15 @@ TDownloadResult THTTPGetFileBlockThread::Fetch() {
   TFileHandle file(CreateFileA(info_.FileName.c_str(), GENERIC_READ | GENERIC_WRITE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                nullptr));
-  if (!file.valid() || !SeekFile(file.get(), start)) return Ended(failed, info_.StartPos);
+  if (!file.valid()) return failedIn("CreateFileA", info_.FileName, info_.StartPos);
+  if (!SeekFile(file.get(), start)) return failedIn("SetFilePointerEx", info_.FileName, info_.StartPos);
 
   const TDownloadResult result =
       toRead ? Transfer(request.get(), file.get(), start, end) : Ended(TDownloadOutcome::Completed, start);
   if (result.outcome != TDownloadOutcome::Completed) return result;
   // Without a size the file ends where the body ended (an older, longer
   // file at the same name keeps no stale tail).
-  if (end < 0 && !SetEndOfFile(file.get())) return Ended(failed, result.position);
+  if (end < 0 && !SetEndOfFile(file.get())) return failedIn("SetEndOfFile", info_.FileName, result.position);
   return result;
 }
 
@@ -233,7 +248,10 @@ TDownloadResult THTTPGetFileBlockThread::Transfer(HINTERNET request, HANDLE file
     return TDownloadResult{outcome, static_cast<int32_t>(start + received), early};
   };
   // A body that stops before its announced size may be resumed where it stopped.
-  const auto broken = [&] { return ended(TDownloadOutcome::Failed, end >= 0); };
+  const auto broken = [&](const char* call) {
+    LogLastFailure(call, AddressForLog(info_.URL));
+    return ended(TDownloadOutcome::Failed, end >= 0);
+  };
 
   // Bytes that flow are read in whole pieces, each read waiting until its
   // piece is full; bytes that trickle are read as they come, so their
@@ -244,20 +262,22 @@ TDownloadResult THTTPGetFileBlockThread::Transfer(HINTERNET request, HANDLE file
     DWORD want = static_cast<DWORD>(end < 0 ? kReadSize : std::min<int64_t>(kReadSize, end - start - received));
     if (!flowing) {
       DWORD waiting = 0;
-      if (!InternetQueryDataAvailable(request, &waiting, 0, 0)) return broken();
+      if (!InternetQueryDataAvailable(request, &waiting, 0, 0)) return broken("InternetQueryDataAvailable");
       if (waiting == 0) break;  // the server ended the body
       flowing = waiting >= kFlowingBytes;
       if (!flowing) want = std::min(want, waiting);
     }
     const DWORD asked = GetTickCount();
     DWORD got = 0;
-    if (!InternetReadFile(request, piece.data(), want, &got)) return broken();
+    if (!InternetReadFile(request, piece.data(), want, &got)) return broken("InternetReadFile");
     if (got == 0) break;
     // A download stopped meanwhile has ended already: its file is left alone.
     if (StopAsked()) return ended(TDownloadOutcome::Stopped);
     DWORD written = 0;
-    if (!WriteFile(file, piece.data(), got, &written, nullptr) || written != got)
+    if (!WriteFile(file, piece.data(), got, &written, nullptr) || written != got) {
+      LogLastFailure("WriteFile", info_.FileName);
       return ended(TDownloadOutcome::Failed);
+    }
     received += got;
     // Positions travel as 32-bit values: a body without a size may not pass them.
     if (start + received > INT32_MAX) return Ended(TDownloadOutcome::Failed, start);
@@ -266,7 +286,10 @@ TDownloadResult THTTPGetFileBlockThread::Transfer(HINTERNET request, HANDLE file
     if (flowing && GetTickCount() - asked > kProgressIntervalMs) flowing = false;
   }
   if (StopAsked()) return ended(TDownloadOutcome::Stopped);
-  if (end >= 0 && start + received < end) return broken();
+  if (end >= 0 && start + received < end) {
+    LogFailureWithText("InternetReadFile", 0, "the body ended before its announced size", AddressForLog(info_.URL));
+    return ended(TDownloadOutcome::Failed, true);
+  }
   return ended(TDownloadOutcome::Completed);
 }
 
@@ -316,7 +339,10 @@ void THTTPGetFileThread::Run(TDownloadInfo info, HANDLE doneEvent, TDownloadRepo
     info.BlockIndex = 1;
     const std::string eventName = kBlockEventPrefix + std::to_string(info.BlockIndex);
     HANDLE blockEvent = CreateEventA(nullptr, TRUE, FALSE, eventName.c_str());
-    if (!blockEvent) throw THttpException("The block event cannot be made.");
+    if (!blockEvent) {
+      LogLastFailure("CreateEventA", eventName);
+      throw THttpException("The block event cannot be made.");
+    }
     THTTPGetFileBlockThread::Start(info, blockEvent, reporting, shared);
     // A stop ends the download at once; a block held up by a silent server
     // ends on its own later (its receive timeout), writing nothing more.

@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "downloads/InternetHandle.h"
+#include "common/InternetHandle.h"
 #include "downloads/mainThreadCall.h"
 
 // Posted as pieces are written, at most about ten times a second, and once

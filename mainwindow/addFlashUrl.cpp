@@ -4,8 +4,7 @@
 #include <cstring>
 #include <tuple>
 
-#include "discovery/ansiText.h"
-#include "mainwindow/ansiText.h"
+#include "common/ansiText.h"
 #include "ui/Dialogs.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "catalogue/appDao.h"
-#include "mainwindow/ansiText.h"
+#include "common/ansiText.h"
 
 NodeRef TTreeNodes::Next(NodeRef node) const {
   if (NodeRef child = FirstChild(node)) return child;

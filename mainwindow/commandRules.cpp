@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "mainwindow/addFlashUrl.h"
-#include "mainwindow/ansiText.h"
+#include "common/ansiText.h"
 
 std::string SearchNeedle(const TSearchCriteria& criteria) {
   return NodeKey(criteria.text.substr(0, kSearchTextMax));

@@ -9,13 +9,12 @@
 #include <windows.h>
 
 #include "catalogue/delegate.h"
+#include "common/ansiText.h"
 #include "discovery/addTaskRules.h"
 #include "discovery/addtaskfromurlUnit.h"
-#include "discovery/ansiText.h"
 #include "downloads/DownloadManager.h"
 #include "downloads/TaskManager.h"
 #include "mainwindow/CategoryManageUnit.h"
-#include "mainwindow/ansiText.h"
 #include "mainwindow/commandRules.h"
 #include "mainwindow/itemView.h"
 #include "mainwindow/mainUnit.h"

@@ -1,6 +1,6 @@
 #include "mainwindow/itemView.h"
 
-#include "mainwindow/ansiText.h"
+#include "common/ansiText.h"
 
 bool ItemShowsUnderNode(const TFlashItemObject& item, const std::string& nodeText, int32_t nodeId) {
   const std::string key = NodeKey(nodeText);

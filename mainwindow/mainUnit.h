@@ -99,7 +99,8 @@ class TMainForm : public ui::Form {
   ui::MainMenu& MainMenu1() { return mainMenu_; }
   int HotKeyId() const { return hotKeyId_; }
 
-  // The commands; those of later work are present and do nothing yet.
+  // The commands of the menus, tool bar and pop-up menus; an action that
+  // has no handler is shown and does nothing.
   struct Actions {
     ui::Action AddFlashItemAction, DetectFlashfromUrl, DetectFlashfromCache, StartDownAction, ExitAction,
         DeleteFlashItemAction, ClearFlashItemAction, PlayStandAlone, UpdateItemProperty, AddCategoryAction,

@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "catalogue/delegate.h"
+#include "common/ansiText.h"
 #include "mainwindow/addFlashUrl.h"
-#include "mainwindow/ansiText.h"
 #include "mainwindow/categoryTreeView.h"
 #include "mainwindow/itemView.h"
 #include "mainwindow/mainUnit.h"

@@ -1,9 +1,8 @@
 #include "overlay/overlayRules.h"
 
 #include "catalogue/appDao.h"
-#include "discovery/ansiText.h"
+#include "common/ansiText.h"
 #include "discovery/textHelpers.h"
-#include "mainwindow/ansiText.h"
 
 std::string StripMovieQuery(const std::string& movieAddress) {
   return movieAddress.substr(0, movieAddress.find('?'));

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "catalogue/delegate.h"
-#include "mainwindow/ansiText.h"
+#include "common/ansiText.h"
 #include "mainwindow/categoryTreeView.h"
 #include "mainwindow/windowUtil.h"
 #include "pageextension/mainProgram.h"

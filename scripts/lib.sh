@@ -3,9 +3,17 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$top/build"
 jobs=2
 
+# ccache, where a machine has it, shares compiled units between trees and
+# checkouts (paths under the checkout are hashed relative to it).
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  export CCACHE_BASEDIR="$top"
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
 # build_tree DIR [configure options...] [-- build options...]
 build_tree() {
-  local dir=$1 configure=()
+  local dir=$1 configure=("${launcher[@]}")
   shift
   while [ $# -gt 0 ] && [ "$1" != -- ]; do configure+=("$1"); shift; done
   [ $# -gt 0 ] && shift

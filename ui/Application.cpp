@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <typeinfo>
 
+#include "common/failureLog.h"
 #include "ui/Dialogs.h"
 #include "ui/DialogsWin.h"
 #include "ui/Form.h"
@@ -58,9 +59,12 @@ void Application::Initialize() {
   wc.lpfnWndProc = &Application::HiddenProc;
   wc.hInstance = Module();
   wc.lpszClassName = "TApplication";
-  RegisterClassExA(&wc);
+  // Registered once per process; a later Initialize finds it there.
+  if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    LogLastFailure("RegisterClassExA", "TApplication");
   handle_ = CreateWindowExA(WS_EX_TOOLWINDOW, "TApplication", ApplicationTitle().c_str(), WS_POPUP, 0, 0, 0, 0,
                             nullptr, nullptr, Module(), nullptr);
+  if (!handle_) LogLastFailure("CreateWindowExA", "TApplication");
 }
 
 LRESULT CALLBACK Application::HiddenProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

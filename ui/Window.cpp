@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 #include <vector>
 
+#include "common/failureLog.h"
 #include "ui/Application.h"
 #include "ui/Form.h"
 #include "ui/Internal.h"
@@ -12,6 +14,17 @@
 #include "ui/TreeView.h"
 
 namespace ui {
+
+namespace {
+// A window that cannot be made is an error of its maker, never a null handle
+// used later.
+[[noreturn]] void CannotCreate(const char* call, const std::string& className) {
+  const DWORD error = GetLastError();
+  LogFailure(call, error, className);
+  throw std::runtime_error(std::string(call) + " failed for window class " + className + " (error " +
+                           std::to_string(error) + ")");
+}
+}  // namespace
 
 // ---- Wnd -------------------------------------------------------------------
 
@@ -108,10 +121,11 @@ HWND Window::CreateOwn(const ClassArgs& cls, DWORD style, DWORD exStyle, const s
     wc.hbrBackground = cls.background;
     wc.hIcon = cls.icon;
     wc.lpszClassName = cls.className.c_str();
-    RegisterClassExA(&wc);
+    if (!RegisterClassExA(&wc)) CannotCreate("RegisterClassExA", cls.className);
   }
   HWND hwnd = CreateWindowExA(exStyle, cls.className.c_str(), text.c_str(), style, left, top, width,
                               height, parent, menuOrId, module, this);
+  if (!hwnd) CannotCreate("CreateWindowExA", cls.className);
   if (hwnd && (style & WS_CHILD)) SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(DefaultFont()), 0);
   return hwnd;
 }
@@ -121,7 +135,7 @@ HWND Window::CreateSystem(const char* className, DWORD style, DWORD exStyle, con
   App().Initialize();
   HWND hwnd = CreateWindowExA(exStyle, className, text.c_str(), style, left, top, width, height, parent,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), App().Module(), nullptr);
-  if (!hwnd) return nullptr;
+  if (!hwnd) CannotCreate("CreateWindowExA", className);
   hwnd_ = hwnd;
   SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   systemProc_ = reinterpret_cast<WNDPROC>(

@@ -1,5 +1,7 @@
-// A fresh catalogue file in a temporary folder for each test, opened through
-// the store, with scripted dialogs in place of the message boxes.
+// The one catalogue fixture: a fresh catalogue file in a temporary folder for
+// each test, with scripted dialogs in place of the message boxes; opened
+// through the store (CatalogueTest) or with the process-wide facades started
+// on it (DelegatesTest).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "catalogue/appDao.h"
+#include "catalogue/delegate.h"
 #include "tabledb/tabledb.h"
 #include "tests/support/TempDir.h"
 #include "ui/Dialogs.h"
@@ -74,6 +77,40 @@ class CatalogueTest : public ::testing::Test {
   TCategoryDao categories;
   TFlashItemDao items;
   TOptionsDao options;
+};
+
+// Records the messages shown as well as the questions asked.
+class RecordingDialogs : public ScriptedDialogs {
+ public:
+  void ShowMessage(const std::string& text) override { shown.push_back(text); }
+  void ShowInfo(const std::string& text, const std::string& caption) override {
+    shown.push_back(caption + ": " + text);
+  }
+  std::vector<std::string> shown;
+};
+
+class DelegatesTest : public ::testing::Test {
+ protected:
+  struct Notice {
+    std::string title, text;
+  };
+
+  void SetUp() override {
+    StartCatalogueStore();
+    DatabaseFileName = dir.file("reelkeep.dat");
+    ui::SetDialogs(&dialogs);
+    StartDelegates([this](const std::string& title, const std::string& text) { notices.push_back({title, text}); });
+    AppOptions = OptionsDelegate->LoadOptions();
+  }
+  void TearDown() override {
+    StopDelegates();
+    StopCatalogueStore();
+    ui::SetDialogs(nullptr);
+  }
+
+  testsupport::TempDir dir;
+  RecordingDialogs dialogs;
+  std::vector<Notice> notices;
 };
 
 // The process environment, the same way on both platforms.

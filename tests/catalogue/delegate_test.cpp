@@ -13,36 +13,14 @@
 
 namespace {
 
-struct Notice {
-  std::string title, text;
-};
-
-// The process-wide objects started on a fresh catalogue in a temporary folder.
-class Facades : public ::testing::Test {
+// The facades started on a fresh catalogue.
+class Facades : public DelegatesTest {
  protected:
-  void SetUp() override {
-    StartCatalogueStore();
-    DatabaseFileName = dir.file("reelkeep.dat");
-    ui::SetDialogs(&dialogs);
-    StartDelegates([this](const std::string& title, const std::string& text) {
-      notices.push_back({title, text});
-    });
-  }
-  void TearDown() override {
-    StopDelegates();
-    StopCatalogueStore();
-    ui::SetDialogs(nullptr);
-  }
-
   std::vector<std::string> CategoryPaths() {
     std::vector<std::string> paths;
     for (const auto& c : CategoryDelegate->GetCategoryList()) paths.push_back(c->path);
     return paths;
   }
-
-  testsupport::TempDir dir;
-  ScriptedDialogs dialogs;
-  std::vector<Notice> notices;
 };
 
 TEST_F(Facades, StartUpCreatesTheCatalogueWithItsDefaultRows) {

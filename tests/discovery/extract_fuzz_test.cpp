@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "discovery/ansiText.h"
+#include "common/ansiText.h"
 #include "discovery/myfunclib.h"
 #include "discovery/textHelpers.h"
 

@@ -31,24 +31,6 @@ LRESULT CALLBACK ProgressRecorder::WindowProc(HWND window, UINT msg, WPARAM wp, 
   return 0;
 }
 
-void PumpPending() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
-}
-
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    PumpPending();
-  }
-  return true;
-}
-
 DownloadRun RunDownload(const TDownloadInfo& info,
                         const std::function<void(THTTPGetFileThread&, const Progress&)>& onProgress,
                         DWORD receiveTimeoutMs) {
@@ -61,7 +43,8 @@ DownloadRun RunDownload(const TDownloadInfo& info,
   HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   download.DoneEvent = done;
   download.Start(info);
-  EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(done, 0) == WAIT_OBJECT_0; })) << "download hangs";
+  EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(done, 0) == WAIT_OBJECT_0; }, std::chrono::seconds(15)))
+      << "download hangs";
   CloseHandle(done);
   PumpPending();  // progress posted just before the end
   run.result = download.Result();

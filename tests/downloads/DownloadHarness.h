@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "downloads/DownloadManager.h"
+#include "tests/support/PumpUntil.h"
 
 struct Progress {
   int64_t position, end;
@@ -32,10 +33,8 @@ class ProgressRecorder {
   HWND window_;
 };
 
-// Dispatches this thread's messages until `done` holds; false after `limit`.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(15));
-// Dispatches what is waiting now.
-void PumpPending();
+using testsupport::PumpPending;
+using testsupport::PumpUntil;
 
 struct DownloadRun {
   TDownloadResult result;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "mainwindow/addFlashUrl.h"
-#include "tests/mainwindow/DelegatesFixture.h"
+#include "tests/catalogue/CatalogueFixture.h"
 
 namespace {
 

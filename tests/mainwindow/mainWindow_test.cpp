@@ -9,7 +9,7 @@
 
 #include "mainwindow/mainUnit.h"
 #include "mainwindow/saveUrlData.h"
-#include "tests/mainwindow/DelegatesFixture.h"
+#include "tests/catalogue/CatalogueFixture.h"
 
 namespace {
 

@@ -6,76 +6,29 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "catalogue/appDao.h"
 #include "mainwindow/saveUrlData.h"
 #include "tests/catalogue/CatalogueFixture.h"
 #include "tests/support/HttpServer.h"
-#include "tests/support/Process.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/RunningProgram.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-using namespace std::chrono_literals;
+using testsupport::PumpUntil;
 
-// Polls until the condition holds or five seconds pass.
-template <class Condition>
-bool WaitFor(Condition condition) {
-  for (auto until = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < until;) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return condition();
-}
-
-// A started reelkeep.exe; ended by closing its main window, killed only when
-// it does not end.
-class Program {
+// reelkeep.exe as its own process, found by its main window's class.
+class Program : public testsupport::RunningProgram {
  public:
-  explicit Program(const std::string& argument = "") {
-    std::string command = "\"" + testsupport::HelperProgram("reelkeep") + "\"";
-    if (!argument.empty()) command += " " + argument;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info_))
-      throw std::runtime_error("cannot start reelkeep.exe");
-    CloseHandle(info_.hThread);
-  }
-  ~Program() {
-    if (HWND main = MainWindowOf()) PostMessageA(main, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(info_.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(info_.hProcess, 99);
-    CloseHandle(info_.hProcess);
-  }
+  explicit Program(const std::string& argument = "")
+      : RunningProgram("reelkeep", argument.empty() ? std::vector<std::string>{} : std::vector{argument},
+                       "TReelkeepMain") {}
   // Exit code, or -1 while it runs after `ms`.
-  int WaitExit(DWORD ms) {
-    if (WaitForSingleObject(info_.hProcess, ms) != WAIT_OBJECT_0) return -1;
-    DWORD code = 0;
-    GetExitCodeProcess(info_.hProcess, &code);
-    return static_cast<int>(code);
-  }
-  HWND MainWindowOf() const {
-    struct Search {
-      DWORD pid;
-      HWND found;
-    } search{info_.dwProcessId, nullptr};
-    EnumWindows(
-        [](HWND hwnd, LPARAM param) -> BOOL {
-          auto* s = reinterpret_cast<Search*>(param);
-          DWORD pid = 0;
-          GetWindowThreadProcessId(hwnd, &pid);
-          char name[64] = "";
-          GetClassNameA(hwnd, name, sizeof name);
-          if (pid == s->pid && std::string(name) == "TReelkeepMain") s->found = hwnd;
-          return s->found == nullptr;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-  }
-
- private:
-  PROCESS_INFORMATION info_{};
+  int WaitExit(DWORD ms) { return ExitWithin(std::chrono::milliseconds(ms)).value_or(-1); }
+  HWND MainWindowOf() const { return MainWindow(); }
 };
 
 // The first visible child window of a class (the category tree, the item list).
@@ -174,7 +127,7 @@ TEST_F(Shell, OnlyExactlyDashMiniStartsHidden) {
   {
     Program program("-MINI");
     ASSERT_TRUE(WaitCreated());
-    ASSERT_TRUE(WaitFor([&] { return program.MainWindowOf() && IsWindowVisible(program.MainWindowOf()); }));
+    ASSERT_TRUE(PumpUntil([&] { return program.MainWindowOf() && IsWindowVisible(program.MainWindowOf()); }));
   }
   Program program("-mini");
   ASSERT_TRUE(WaitCreated());
@@ -183,7 +136,7 @@ TEST_F(Shell, OnlyExactlyDashMiniStartsHidden) {
   EXPECT_FALSE(IsWindowVisible(main));
   // The hot key brings it back (sent as the system would).
   PostMessageA(main, WM_HOTKEY, 0, MAKELPARAM(0, VK_F7));
-  EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(main) != FALSE; }));
+  EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(main) != FALSE; }));
 }
 
 TEST_F(Shell, AnAddressHandedOverByAnotherProcessIsFiledAndDownloaded) {
@@ -198,7 +151,7 @@ TEST_F(Shell, AnAddressHandedOverByAnotherProcessIsFiledAndDownloaded) {
   HWND main = program.MainWindowOf();
   ASSERT_NE(main, nullptr);
   HWND list = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (list = VisibleChild(main, WC_LISTVIEWA, 150)) != nullptr; }));
+  ASSERT_TRUE(PumpUntil([&] { return (list = VisibleChild(main, WC_LISTVIEWA, 150)) != nullptr; }));
   EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 0);
 
   const std::string record = EncodeSaveUrlData({address, 6});
@@ -208,7 +161,7 @@ TEST_F(Shell, AnAddressHandedOverByAnotherProcessIsFiledAndDownloaded) {
   // Filed under "Fun", queued, then downloaded into the category's folder.
   SharedCatalogue catalogue(dir.file("reelkeep.dat"));
   std::unique_ptr<TFlashItemObject> item;
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(PumpUntil([&] {
     item = catalogue.items.GetByUrl(address);
     return item && item->down_state == 'D';
   })) << "state " << (item ? item->down_state : '?');
@@ -217,7 +170,7 @@ TEST_F(Shell, AnAddressHandedOverByAnotherProcessIsFiledAndDownloaded) {
   EXPECT_EQ(testsupport::ReadFileBytes(file), movie);
   DeleteFileA(file.c_str());
   // The finished item has left the "Downloading" view.
-  EXPECT_TRUE(WaitFor([&] { return SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) == 0; }));
+  EXPECT_TRUE(PumpUntil([&] { return SendMessageA(list, LVM_GETITEMCOUNT, 0, 0) == 0; }));
 }
 
 TEST_F(Shell, Ref1FromAnotherProcessRebuildsTheTree) {
@@ -226,7 +179,7 @@ TEST_F(Shell, Ref1FromAnotherProcessRebuildsTheTree) {
   HWND main = program.MainWindowOf();
   ASSERT_NE(main, nullptr);
   HWND tree = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (tree = VisibleChild(main, WC_TREEVIEWA)) != nullptr; }));
+  ASSERT_TRUE(PumpUntil([&] { return (tree = VisibleChild(main, WC_TREEVIEWA)) != nullptr; }));
   EXPECT_EQ(SendMessageA(tree, TVM_GETCOUNT, 0, 0), 7);
 
   {
@@ -238,13 +191,13 @@ TEST_F(Shell, Ref1FromAnotherProcessRebuildsTheTree) {
   }
   const UINT ref1 = RegisterWindowMessageA("ref1");
   PostMessageA(main, ref1, 0, 0);
-  EXPECT_TRUE(WaitFor([&] { return SendMessageA(tree, TVM_GETCOUNT, 0, 0) == 8; }));
+  EXPECT_TRUE(PumpUntil([&] { return SendMessageA(tree, TVM_GETCOUNT, 0, 0) == 8; }));
 }
 
 TEST_F(Shell, ClosingTheWindowEndsTheProgram) {
   Program program;
   ASSERT_TRUE(WaitCreated());
-  ASSERT_TRUE(WaitFor([&] { return program.MainWindowOf() != nullptr; }));
+  ASSERT_TRUE(PumpUntil([&] { return program.MainWindowOf() != nullptr; }));
   PostMessageA(program.MainWindowOf(), WM_CLOSE, 0, 0);
   EXPECT_EQ(program.WaitExit(10000), 0);
 }

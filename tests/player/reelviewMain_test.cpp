@@ -11,8 +11,8 @@
 #include "player/reelviewAboutUnit.h"
 #include "player/reelviewMainUnit.h"
 #include "tests/swf/swfBuilder.h"
-#include "tests/support/Process.h"
 #include "tests/support/PumpUntil.h"
+#include "tests/support/RunningProgram.h"
 #include "tests/support/TempDir.h"
 
 using moviecontrol::TMovieControl;
@@ -272,9 +272,9 @@ TEST(PlayerProgram, StartsWithAndWithoutAMovieAndEndsOnClose) {
   testsupport::WriteFileBytes(movie, MakeSwf(SwfSpec{}));
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, std::vector<std::string>{movie, "ignored.swf"}}) {
-    testsupport::ChildProcess player(testsupport::HelperProgram("reelview"), arguments);
-    HWND window = nullptr;
-    ASSERT_TRUE(PumpUntil([&] { return (window = FindWindowA("TReelviewMainForm", nullptr)) != nullptr; }));
+    testsupport::RunningProgram player("reelview", arguments, "TReelviewMainForm");
+    const HWND window = player.WaitMainWindow();
+    ASSERT_NE(window, nullptr);
     char caption[64] = "";
     ASSERT_TRUE(PumpUntil([&] {
       GetWindowTextA(window, caption, sizeof caption);
@@ -282,6 +282,6 @@ TEST(PlayerProgram, StartsWithAndWithoutAMovieAndEndsOnClose) {
     }));
     EXPECT_STREQ(caption, "Flash Player");
     PostMessageA(window, WM_CLOSE, 0, 0);
-    EXPECT_EQ(player.Wait(), 0);
+    EXPECT_EQ(player.ExitWithin(std::chrono::seconds(10)), 0);
   }
 }

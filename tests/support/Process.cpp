@@ -1,10 +1,12 @@
 #include "tests/support/Process.h"
 
 #include <stdexcept>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,19 +41,25 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     throw std::runtime_error("cannot start " + program + " (error " + std::to_string(GetLastError()) + ")");
   CloseHandle(info.hThread);
   handle_ = reinterpret_cast<long long>(info.hProcess);
+  id_ = info.dwProcessId;
 }
 
-int ChildProcess::Wait() {
-  if (!waited_) {
+std::optional<int> ChildProcess::ExitWithin(std::chrono::milliseconds timeout) {
+  if (!exitCode_) {
     HANDLE process = reinterpret_cast<HANDLE>(handle_);
-    WaitForSingleObject(process, INFINITE);
+    if (WaitForSingleObject(process, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) return std::nullopt;
     DWORD code = 0;
     GetExitCodeProcess(process, &code);
     CloseHandle(process);
     exitCode_ = static_cast<int>(code);
-    waited_ = true;
   }
   return exitCode_;
+}
+
+int ChildProcess::Wait(std::chrono::milliseconds timeout) {
+  if (auto code = ExitWithin(timeout)) return *code;
+  TerminateProcess(reinterpret_cast<HANDLE>(handle_), kEnded);
+  return ExitWithin(std::chrono::seconds(10)).value_or(kEnded);
 }
 
 #else
@@ -77,20 +85,36 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
     throw std::runtime_error("cannot start " + program);
   handle_ = pid;
+  id_ = static_cast<unsigned long>(pid);
 }
 
-int ChildProcess::Wait() {
-  if (!waited_) {
+std::optional<int> ChildProcess::ExitWithin(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!exitCode_) {
     int status = 0;
-    waitpid(static_cast<pid_t>(handle_), &status, 0);
-    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    waited_ = true;
+    const pid_t ended = waitpid(static_cast<pid_t>(handle_), &status, WNOHANG);
+    if (ended == static_cast<pid_t>(handle_))
+      exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    else if (ended < 0)
+      exitCode_ = -1;  // not ours to wait for any more
+    else if (std::chrono::steady_clock::now() >= deadline)
+      return std::nullopt;
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return exitCode_;
 }
 
+int ChildProcess::Wait(std::chrono::milliseconds timeout) {
+  if (auto code = ExitWithin(timeout)) return *code;
+  kill(static_cast<pid_t>(handle_), SIGKILL);
+  ExitWithin(std::chrono::seconds(10));
+  exitCode_ = kEnded;
+  return kEnded;
+}
+
 #endif
 
-ChildProcess::~ChildProcess() { Wait(); }
+ChildProcess::~ChildProcess() { Wait(std::chrono::seconds(10)); }
 
 }  // namespace testsupport

@@ -5,7 +5,7 @@
 #include <climits>
 #include <stdexcept>
 
-#include "discovery/ansiText.h"
+#include "common/ansiText.h"
 
 void ansiLowerInPlace(std::string& text) {
   // CharLowerBuffA takes a DWORD length; pages are far below that, but stay safe.

@@ -20,6 +20,12 @@ int ansiCompareText(std::string_view a, std::string_view b);
 // texts: equal keys for texts that compare equal.
 std::string ansiSortKey(std::string_view text);
 
+// Blanks and control characters at both ends removed.
+std::string TrimText(const std::string& text);
+// Trimmed and lower-cased: the form in which names (tree nodes, categories)
+// are compared.
+std::string NodeKey(const std::string& text);
+
 // Strict order for sorted containers.
 struct TAnsiTextLess {
   bool operator()(std::string_view a, std::string_view b) const { return ansiCompareText(a, b) < 0; }

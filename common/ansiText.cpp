@@ -1,6 +1,5 @@
-#include "mainwindow/ansiText.h"
-
-#include "discovery/ansiText.h"
+// The parts of the ANSI text rules that are the same on every system.
+#include "common/ansiText.h"
 
 std::string TrimText(const std::string& text) {
   size_t first = 0, last = text.size();

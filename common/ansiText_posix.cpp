@@ -1,5 +1,5 @@
 // Windows-1252 rules, so the portable core behaves as on an English system.
-#include "discovery/ansiText.h"
+#include "common/ansiText.h"
 
 #include <cstring>
 
