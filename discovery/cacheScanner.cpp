@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/ansiText.h"
+#include "common/failureLog.h"
 
 namespace {
 
@@ -60,7 +61,10 @@ void walkUrlCache(DWORD typeMask, const TCacheEntryHandler& onEntry) {
       find = FindFirstUrlCacheEntryA(nullptr, buffer.info(), buffer.size());
       return find != nullptr;
     });
-    if (!find) return;
+    if (!find) {
+      if (GetLastError() != ERROR_NO_MORE_ITEMS) LogLastFailure("FindFirstUrlCacheEntryA");
+      return;
+    }
   }
   for (;;) {
     const INTERNET_CACHE_ENTRY_INFOA* entry = buffer.info();

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "catalogue/delegate.h"
+#include "common/failureLog.h"
 #include "downloads/downloadRules.h"
 #include "ui/Dialogs.h"
 #include "ui/ListView.h"
@@ -40,7 +41,9 @@ bool ForceDirectories(const std::string& folder) {
   if (parent != std::string::npos && parent > 0 && path[parent - 1] != ':' && path[parent - 1] != '\\' &&
       !ForceDirectories(path.substr(0, parent)))
     return false;
-  return CreateDirectoryA(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+  if (CreateDirectoryA(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return true;
+  LogLastFailure("CreateDirectoryA", path);
+  return false;
 }
 
 // ---- Task -----------------------------------------------------------------------
