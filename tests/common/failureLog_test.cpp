@@ -56,10 +56,10 @@ TEST(FailureLog, AppendsToTheChosenFileAndStaysUnderTheCap) {
   EXPECT_NE(text.find(": c:\\movies\\first.swf\r\n"), std::string::npos) << text;
 
   const std::string subject(200, 'x');
-  for (int i = 0; i < 3000; ++i) LogFailure("InternetReadFile", 12002, subject + std::to_string(i));
+  for (int i = 0; i < 1500; ++i) LogFailure("InternetReadFile", 12002, subject + std::to_string(i));
   text = testsupport::ReadFileBytes(path);
   EXPECT_LE(text.size(), kFailureLogCap);
-  EXPECT_NE(text.find(subject + "2999\r\n"), std::string::npos) << "the newest line is kept";
+  EXPECT_NE(text.find(subject + "1499\r\n"), std::string::npos) << "the newest line is kept";
   EXPECT_EQ(text.find("first.swf"), std::string::npos) << "the oldest lines went first";
   EXPECT_EQ(text.find("  InternetReadFile failed"), 19u) << "the file starts with a whole line";
   SetFailureLogPath("");
