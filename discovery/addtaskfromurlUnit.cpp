@@ -66,15 +66,7 @@ std::string VideoSiteRoot() {
 }
 
 TAddTaskfromUrl::TAddTaskfromUrl() {
-  FormArgs args;
-  args.className = "TAddTaskfromUrl";
-  args.caption = "Add a Flash item with its URL";
-  args.width = 428;
-  args.height = 420;
-  args.border = Border::Dialog;
-  args.position = Position::ScreenCenter;
-  args.minimizeBox = args.maximizeBox = false;
-  Create(args);
+  Create(FormArgs::Dialog("TAddTaskfromUrl", "Add a Flash item with its URL", 428, 420));
   CreateControls(kLayout);
   Find("Label6").SetFont(true, kTeal);
   Get<Image>("img_new").SetIcon(App().Icon() ? App().Icon() : LoadIcon(nullptr, IDI_APPLICATION));

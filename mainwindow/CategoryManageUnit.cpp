@@ -43,13 +43,7 @@ bool FolderExists(const std::string& folder) {
 }  // namespace
 
 TCategoryManage::TCategoryManage() {
-  FormArgs args;
-  args.className = "TCategoryManage";
-  args.caption = "Add a New Category";
-  args.border = Border::Dialog;
-  args.position = Position::ScreenCenter;
-  args.minimizeBox = args.maximizeBox = false;
-  Create(args);
+  Create(FormArgs::Dialog("TCategoryManage", "Add a New Category"));
   SetClientSize(*this, 292, 187);
   CenterOnScreen();
   CreateControls(kLayout);

@@ -45,11 +45,7 @@ constexpr int kClientWidth = 306, kClientHeight = 194;
 }  // namespace
 
 TOptionForm::TOptionForm() {
-  FormArgs args;
-  args.className = "TOptionForm";
-  args.caption = "Reelkeep Options";
-  args.border = Border::Dialog;
-  args.minimizeBox = args.maximizeBox = false;
+  FormArgs args = FormArgs::Dialog("TOptionForm", "Reelkeep Options");
   args.position = Position::OwnerCenter;
   RECT outer{0, 0, kClientWidth, kClientHeight};
   AdjustWindowRectEx(&outer, WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, FALSE, WS_EX_DLGMODALFRAME);

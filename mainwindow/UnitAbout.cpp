@@ -17,15 +17,7 @@ const ControlSpec kLayout[] = {
 }  // namespace
 
 TfrmAbout::TfrmAbout() {
-  FormArgs args;
-  args.className = "TfrmAbout";
-  args.caption = "About Reelkeep";
-  args.width = 440;
-  args.height = 356;
-  args.border = Border::Dialog;
-  args.position = Position::ScreenCenter;
-  args.minimizeBox = args.maximizeBox = false;
-  Create(args);
+  Create(FormArgs::Dialog("TfrmAbout", "About Reelkeep", 440, 356));
   CreateControls(kLayout);
   picture_ = static_cast<HBITMAP>(
       LoadImageA(App().Module(), MAKEINTRESOURCEA(IDB_ABOUT), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));

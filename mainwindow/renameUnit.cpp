@@ -17,16 +17,10 @@ const ControlSpec kLayout[] = {
 }  // namespace
 
 TRenameForm::TRenameForm() {
-  FormArgs args;
-  args.className = "TRenameForm";
-  args.caption = "rename";
+  FormArgs args = FormArgs::Dialog("TRenameForm", "rename", 387, 127);
+  args.position = Position::Designed;
   args.left = 320;
   args.top = 240;
-  args.width = 387;
-  args.height = 127;
-  args.border = Border::Dialog;
-  args.position = Position::Designed;
-  args.minimizeBox = args.maximizeBox = false;
   Create(args);
   CreateControls(kLayout);
   edtName().Send(EM_LIMITTEXT, TFlashItemObject::kSaveFileNameMax);

@@ -24,15 +24,7 @@ const ControlSpec kLayout[] = {
 }  // namespace
 
 TFrmSearch::TFrmSearch() {
-  FormArgs args;
-  args.className = "TFrmSearch";
-  args.caption = "Search";
-  args.width = 351;
-  args.height = 203;
-  args.border = Border::Dialog;
-  args.position = Position::ScreenCenter;
-  args.minimizeBox = args.maximizeBox = false;
-  Create(args);
+  Create(FormArgs::Dialog("TFrmSearch", "Search", 351, 203));
   CreateControls(kLayout);
   edt_for_search().Send(EM_LIMITTEXT, kSearchTextMax);
   btnOk().modalResult = mrOk;

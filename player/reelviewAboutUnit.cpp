@@ -14,14 +14,8 @@ constexpr int kNamePointSize = 12;  // 16 pixels at 96 dots per inch
 }  // namespace
 
 TFormReelviewAbout::TFormReelviewAbout(HWND owner) {
-  ui::FormArgs args;
-  args.className = kClassName;
-  args.caption = "About Flash Player";
-  args.width = 371;
-  args.height = 261;
-  args.border = ui::Border::Dialog;
+  ui::FormArgs args = ui::FormArgs::Dialog(kClassName, "About Flash Player", 371, 261);
   args.position = ui::Position::OwnerCenter;
-  args.minimizeBox = args.maximizeBox = false;
   args.owner = owner;
   Create(args);
   CreateControls(kControls);

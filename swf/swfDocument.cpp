@@ -526,17 +526,25 @@ class Decoder {
     return !r.Failed();
   }
 
+  // A decoded character under its id; a later definition of the id replaces it.
+  template <class Part>
+  void AddCharacter(uint16_t id, CharacterKind kind, std::unique_ptr<Part> Character::*slot,
+                    std::unique_ptr<Part> part) {
+    Character ch;
+    ch.kind = kind;
+    ch.*slot = std::move(part);
+    doc_.dictionary[id] = std::move(ch);
+  }
+
   void DefineSprite(Reader& r, int nesting) {
     uint16_t id = 0, frames = 0;
     r.U16(id);
     r.U16(frames);
     if (r.Failed()) return;
-    Character ch;
-    ch.kind = CharacterKind::Sprite;
-    ch.sprite = std::make_unique<Timeline>();
+    auto sprite = std::make_unique<Timeline>();
     Reader inner(r.Rest());
-    ReadTimeline(inner, *ch.sprite, nesting + 1);
-    doc_.dictionary[id] = std::move(ch);
+    ReadTimeline(inner, *sprite, nesting + 1);
+    AddCharacter(id, CharacterKind::Sprite, &Character::sprite, std::move(sprite));
   }
 
   void Define(Reader& r, uint16_t code) {
@@ -575,10 +583,7 @@ class Decoder {
     if (r.Failed()) return;
     ReadShapeWithStyles(r, version, *shape);  // a cut shape keeps the edges read so far
     if (!Budget(ShapeCost(*shape))) return;
-    Character ch;
-    ch.kind = CharacterKind::Shape;
-    ch.shape = std::move(shape);
-    doc_.dictionary[id] = std::move(ch);
+    AddCharacter(id, CharacterKind::Shape, &Character::shape, std::move(shape));
   }
 
   static FillStyle ReadMorphFill(Reader& r, FillStyle& end) {
@@ -690,10 +695,7 @@ class Decoder {
     ReadRecords(endReader, 3, endEdges, true);
     morph->end.paths = std::move(endEdges.paths);
     if (!Budget(ShapeCost(morph->start) + ShapeCost(morph->end) + endEdges.edgeCount)) return;
-    Character ch;
-    ch.kind = CharacterKind::Morph;
-    ch.morph = std::move(morph);
-    doc_.dictionary[id] = std::move(ch);
+    AddCharacter(id, CharacterKind::Morph, &Character::morph, std::move(morph));
   }
 
   void DefineJpeg(Reader& r, uint16_t code) {
@@ -711,11 +713,8 @@ class Decoder {
       image = image.substr(0, alphaAt);
     }
     bitmap->joined = JoinJpeg(code == kDefineBits ? tables_ : std::string_view(), image);
-    Character ch;
-    ch.kind = CharacterKind::Bitmap;
-    ch.bitmap = std::move(bitmap);
-    ch.bitmap->jpeg = ch.bitmap->joined;
-    doc_.dictionary[id] = std::move(ch);
+    bitmap->jpeg = bitmap->joined;
+    AddCharacter(id, CharacterKind::Bitmap, &Character::bitmap, std::move(bitmap));
   }
 
   void DefineLossless(Reader& r, bool withAlpha) {
@@ -733,10 +732,7 @@ class Decoder {
     if (r.Failed()) return;
     bitmap->withAlpha = withAlpha;
     bitmap->lossless = r.Rest();
-    Character ch;
-    ch.kind = CharacterKind::Bitmap;
-    ch.bitmap = std::move(bitmap);
-    doc_.dictionary[id] = std::move(ch);
+    AddCharacter(id, CharacterKind::Bitmap, &Character::bitmap, std::move(bitmap));
   }
 
   void DefineFont1(Reader& r) {
@@ -756,10 +752,7 @@ class Decoder {
     }
     ReadGlyphs(table, offsets, table.size(), *font);
     if (!Budget(FontEdges(*font))) return;
-    Character ch;
-    ch.kind = CharacterKind::Font;
-    ch.font = std::move(font);
-    doc_.dictionary[id] = std::move(ch);
+    AddCharacter(id, CharacterKind::Font, &Character::font, std::move(font));
   }
 
   static void ReadGlyphs(std::string_view table, const std::vector<uint32_t>& offsets, size_t end, Font& font) {
@@ -813,10 +806,7 @@ class Decoder {
     if (font3) font->emScale = 1.0 / 20480;
     ReadGlyphs(table, offsets, std::min<size_t>(codeTable, table.size()), *font);
     if (!Budget(FontEdges(*font))) return;
-    Character ch;
-    ch.kind = CharacterKind::Font;
-    ch.font = std::move(font);
-    doc_.dictionary[id] = std::move(ch);
+    AddCharacter(id, CharacterKind::Font, &Character::font, std::move(font));
   }
 
   void DefineText(Reader& r, bool rgba) {
@@ -868,10 +858,7 @@ class Decoder {
       if (text->glyphs.size() > kMaxEdgesPerShape) break;
     }
     if (!Budget(2 * text->glyphs.size())) return;
-    Character ch;
-    ch.kind = CharacterKind::Text;
-    ch.text = std::move(text);
-    doc_.dictionary[id] = std::move(ch);
+    AddCharacter(id, CharacterKind::Text, &Character::text, std::move(text));
   }
 
   void DefineButton(Reader& r, bool version2) {
@@ -902,10 +889,7 @@ class Decoder {
     }
     std::stable_sort(button->up.begin(), button->up.end(),
                      [](const ButtonRecord& a, const ButtonRecord& b) { return a.depth < b.depth; });
-    Character ch;
-    ch.kind = CharacterKind::Button;
-    ch.button = std::move(button);
-    doc_.dictionary[id] = std::move(ch);
+    AddCharacter(id, CharacterKind::Button, &Character::button, std::move(button));
   }
 
   void ButtonColor(Reader& r) {
@@ -928,10 +912,7 @@ class Decoder {
     r.U8(flags2);
     box->border = flags2 & 0x08;
     if (r.Failed()) return;
-    Character ch;
-    ch.kind = CharacterKind::EditText;
-    ch.editText = std::move(box);
-    doc_.dictionary[id] = std::move(ch);
+    AddCharacter(id, CharacterKind::EditText, &Character::editText, std::move(box));
   }
 
   // Counts a character's edges against the movie's bound; false drops it.

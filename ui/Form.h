@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/Window.h"
@@ -105,6 +106,18 @@ struct FormArgs {
   HWND owner = nullptr;    // nullptr: the main form (or nothing for the main form)
   HICON icon = nullptr;    // nullptr: the application's icon
   COLORREF color = CLR_INVALID;  // client background; CLR_INVALID: button face
+
+  // A dialog: fixed border, centred on the screen, no minimize or maximize box.
+  static FormArgs Dialog(std::string className, std::string caption, int width = 400, int height = 300) {
+    FormArgs args;
+    args.className = std::move(className);
+    args.caption = std::move(caption);
+    args.width = width;
+    args.height = height;
+    args.border = Border::Dialog;
+    args.minimizeBox = args.maximizeBox = false;
+    return args;
+  }
 };
 
 class Form : public Window {

@@ -91,15 +91,14 @@ class RecordingDialogs : public ScriptedDialogs {
 
 class DelegatesTest : public ::testing::Test {
  protected:
-  struct Notice {
-    std::string title, text;
-  };
-
   void SetUp() override {
     StartCatalogueStore();
     DatabaseFileName = dir.file("reelkeep.dat");
     ui::SetDialogs(&dialogs);
-    StartDelegates([this](const std::string& title, const std::string& text) { notices.push_back({title, text}); });
+    StartDelegates([this](const std::string& title, const std::string& text) {
+      noticeTitles.push_back(title);
+      notices.push_back(text);
+    });
     AppOptions = OptionsDelegate->LoadOptions();
   }
   void TearDown() override {
@@ -110,7 +109,7 @@ class DelegatesTest : public ::testing::Test {
 
   testsupport::TempDir dir;
   RecordingDialogs dialogs;
-  std::vector<Notice> notices;
+  std::vector<std::string> notices, noticeTitles;  // the texts, and their titles in the same order
 };
 
 // The process environment, the same way on both platforms.

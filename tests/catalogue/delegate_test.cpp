@@ -113,9 +113,9 @@ TEST_F(Facades, EveryNoticeCarriesTheOneTitle) {
   EventLogger->LogEvent("c:\\a.swf save complete!");
   EventLogger->LogEvent("second");
   ASSERT_EQ(notices.size(), 2u);
-  for (const auto& n : notices) EXPECT_EQ(n.title, "Information (Reelkeep)");
-  EXPECT_EQ(notices[0].text, "c:\\a.swf save complete!");
-  EXPECT_EQ(notices[1].text, "second");
+  for (const auto& title : noticeTitles) EXPECT_EQ(title, "Information (Reelkeep)");
+  EXPECT_EQ(notices[0], "c:\\a.swf save complete!");
+  EXPECT_EQ(notices[1], "second");
 
   EventLogger->SetShowNotice({});
   EventLogger->LogEvent("dropped");  // no way to show it: nothing happens

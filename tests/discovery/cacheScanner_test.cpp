@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "discovery/cacheScanner.h"
+#include "tests/discovery/BrowserCache.h"
 #include "tests/support/HttpServer.h"
 
 using testsupport::HttpReply;
@@ -16,20 +17,6 @@ using testsupport::HttpServer;
 using Strings = std::vector<std::string>;
 
 namespace {
-
-// Fetches `url` the way the browser does, leaving it in the cache.
-void fetchIntoCache(const std::string& url) {
-  HINTERNET session = InternetOpenA("Mozilla/4.0 (compatible)", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
-  ASSERT_NE(session, nullptr);
-  HINTERNET request = InternetOpenUrlA(session, url.c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0);
-  ASSERT_NE(request, nullptr) << url << ": error " << GetLastError();
-  char buffer[4096];
-  DWORD read = 0;
-  while (InternetReadFile(request, buffer, sizeof buffer, &read) && read > 0) {
-  }
-  InternetCloseHandle(request);
-  InternetCloseHandle(session);
-}
 
 // The rows a walk adds, kept to this server's entries (the prefix's cache
 // outlives the test).
@@ -53,7 +40,7 @@ class CacheScan : public ::testing::Test {
     for (const char* path : {"/cache/a/b.swf?x=1", "/cache/C.SWF", "/cache/d.swf5", "/cache/e.swf", "/cache/page.html"})
       server->Serve(path, HttpReply::Page("FWS movie bytes", "application/x-shockwave-flash"));
     for (const char* path : {"/cache/a/b.swf?x=1", "/cache/C.SWF", "/cache/d.swf5", "/cache/e.swf", "/cache/page.html"})
-      fetchIntoCache(server->Url(path));
+      FetchIntoCache(server->Url(path));
   }
   static void TearDownTestSuite() { delete server; }
 

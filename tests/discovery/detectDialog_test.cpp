@@ -10,8 +10,9 @@
 
 #include "discovery/detectFlashfromUrlUnit.h"
 #include "mainwindow/mainUnit.h"
+#include "tests/catalogue/CatalogueFixture.h"
+#include "tests/discovery/BrowserCache.h"
 #include "tests/discovery/FakeBrowser.h"
-#include "tests/mainwindow/DelegatesFixture.h"
 #include "tests/support/HttpServer.h"
 
 using testsupport::HttpReply;
@@ -19,19 +20,6 @@ using testsupport::HttpServer;
 using Strings = std::vector<std::string>;
 
 namespace {
-
-void FetchIntoCache(const std::string& url) {
-  HINTERNET session = InternetOpenA("Mozilla/4.0 (compatible)", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
-  ASSERT_NE(session, nullptr);
-  HINTERNET request = InternetOpenUrlA(session, url.c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0);
-  ASSERT_NE(request, nullptr) << url << ": error " << GetLastError();
-  char buffer[4096];
-  DWORD read = 0;
-  while (InternetReadFile(request, buffer, sizeof buffer, &read) && read > 0) {
-  }
-  InternetCloseHandle(request);
-  InternetCloseHandle(session);
-}
 
 std::string ClipboardText() {
   std::string text;

@@ -13,12 +13,13 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "catalogue/appDao.h"
 #include "tests/support/Process.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/RunningProgram.h"
 #include "tests/support/TempDir.h"
 #include "ui/res/version.h"
 
@@ -61,67 +62,6 @@ bool KeyExists(HKEY root, const char* key) {
   if (RegOpenKeyExA(root, key, 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
   RegCloseKey(handle);
   return true;
-}
-
-// Polls until the condition holds or the deadline passes.
-template <class Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds deadline) {
-  for (auto until = std::chrono::steady_clock::now() + deadline; std::chrono::steady_clock::now() < until;) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return condition();
-}
-
-// A process started from a whole command line (setup wants /D= unquoted and last).
-class Started {
- public:
-  explicit Started(std::string commandLine) {
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info_))
-      throw std::runtime_error("cannot start " + commandLine);
-    CloseHandle(info_.hThread);
-  }
-  ~Started() {
-    if (WaitForSingleObject(info_.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(info_.hProcess, 99);
-    CloseHandle(info_.hProcess);
-  }
-  Started(const Started&) = delete;
-  Started& operator=(const Started&) = delete;
-
-  // The exit code, or -1 when the process still runs after `ms`.
-  int Wait(DWORD ms) {
-    if (WaitForSingleObject(info_.hProcess, ms) != WAIT_OBJECT_0) return -1;
-    DWORD code = 0;
-    GetExitCodeProcess(info_.hProcess, &code);
-    return static_cast<int>(code);
-  }
-  DWORD Id() const { return info_.dwProcessId; }
-
- private:
-  PROCESS_INFORMATION info_{};
-};
-
-// The top-level window of a class that belongs to a process.
-HWND WindowOf(DWORD processId, const char* className) {
-  struct Search {
-    DWORD pid;
-    const char* cls;
-    HWND found;
-  } search{processId, className, nullptr};
-  EnumWindows(
-      [](HWND hwnd, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(hwnd, &pid);
-        char name[64] = "";
-        GetClassNameA(hwnd, name, sizeof name);
-        if (pid == s->pid && std::string(name) == s->cls) s->found = hwnd;
-        return s->found == nullptr;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
 }
 
 // What a Start-menu shortcut starts.
@@ -180,19 +120,19 @@ class Installer : public ::testing::Test {
   // Runs the setup silently into the test's folder, or where the last install
   // went; its exit code.
   static int Install(bool chooseFolder = true) {
-    Started setup("\"" + SetupProgram() + "\" /S" + (chooseFolder ? " /D=" + folder_ : ""));
-    return setup.Wait(60000);
+    testsupport::ChildProcess setup("\"" + SetupProgram() + "\" /S" + (chooseFolder ? " /D=" + folder_ : ""));
+    return setup.Wait(60s);
   }
 
   // Runs the uninstaller as "Apps and features" does for a quiet uninstall and
   // waits until it has removed itself and its entry.
   static bool Uninstall(const std::string& options = "") {
     const std::optional<std::string> quiet = RegText(HKEY_CURRENT_USER, kUninstallKey, "QuietUninstallString");
-    Started uninstaller((quiet ? *quiet : "\"" + folder_ + "\\uninstall.exe\" /S") + options);
-    if (uninstaller.Wait(30000) < 0) return false;
+    testsupport::ChildProcess uninstaller((quiet ? *quiet : "\"" + folder_ + "\\uninstall.exe\" /S") + options);
+    if (!uninstaller.ExitWithin(30s)) return false;
     // The uninstaller runs on from a copy of itself so that it can delete the original.
-    return WaitFor([] { return !fs::exists(folder_ + "\\uninstall.exe") && !KeyExists(HKEY_CURRENT_USER, kUninstallKey); },
-                   30s);
+    return testsupport::PumpUntil(
+        [] { return !fs::exists(folder_ + "\\uninstall.exe") && !KeyExists(HKEY_CURRENT_USER, kUninstallKey); }, 30s);
   }
 
   static std::string File(const std::string& name) { return folder_ + "\\" + name; }
@@ -257,11 +197,11 @@ TEST_F(Installer, InstalledProgramStartsAndAnUpgradeKeepsTheCatalogueAndSettings
   ASSERT_TRUE(fs::exists(File("reelkeep.exe")));
   {
     // Started from its Start-menu target, the program opens its catalogue in its folder.
-    Started reelkeep("\"" + File("reelkeep.exe") + "\" -mini");
-    HWND main = nullptr;
-    EXPECT_TRUE(WaitFor([&] { return (main = WindowOf(reelkeep.Id(), "TReelkeepMain")) != nullptr; }, 20s));
+    testsupport::RunningProgram reelkeep(File("reelkeep.exe"), {"-mini"}, "TReelkeepMain");
+    HWND main = reelkeep.WaitMainWindow();
+    EXPECT_TRUE(main);
     if (main) PostMessageA(main, WM_CLOSE, 0, 0);
-    EXPECT_EQ(reelkeep.Wait(15000), 0);
+    EXPECT_EQ(reelkeep.ExitWithin(15s), 0);
   }
   ASSERT_TRUE(fs::exists(File("reelkeep.dat")));
 
@@ -301,11 +241,11 @@ TEST_F(Installer, InstalledProgramStartsAndAnUpgradeKeepsTheCatalogueAndSettings
 TEST_F(Installer, UninstallEndsReelkeepRemovesWhatSetupWroteAndKeepsTheLibrary) {
   ASSERT_TRUE(fs::exists(File("uninstall.exe")));
   std::ofstream(File("err.log")) << "\r\n----------------------------------\r\n";
-  Started reelkeep("\"" + File("reelkeep.exe") + "\" -mini");
-  ASSERT_TRUE(WaitFor([&] { return WindowOf(reelkeep.Id(), "TReelkeepMain") != nullptr; }, 20s));
+  testsupport::RunningProgram reelkeep(File("reelkeep.exe"), {"-mini"}, "TReelkeepMain");
+  ASSERT_TRUE(reelkeep.WaitMainWindow());
 
   ASSERT_TRUE(Uninstall());
-  EXPECT_GE(reelkeep.Wait(5000), 0) << "Reelkeep still runs";
+  EXPECT_TRUE(reelkeep.ExitWithin(5s)) << "Reelkeep still runs";
 
   for (const char* name : {"reelkeep.exe", "reelview.exe", "reelkeepmenu.dll", "mhk.dll", "none.swf", "help",
                            "uninstall.exe"})

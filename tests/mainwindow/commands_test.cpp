@@ -22,7 +22,7 @@
 #include "mainwindow/renameUnit.h"
 #include "mainwindow/searchUnit.h"
 #include "mainwindow/windowUtil.h"
-#include "tests/mainwindow/DelegatesFixture.h"
+#include "tests/catalogue/CatalogueFixture.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/PumpUntil.h"
 #include "ui/Controls.h"

@@ -12,7 +12,7 @@
 
 #include "mainwindow/mainUnit.h"
 #include "mainwindow/preview.h"
-#include "tests/mainwindow/DelegatesFixture.h"
+#include "tests/catalogue/CatalogueFixture.h"
 #include "tests/swf/swfBuilder.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/Process.h"

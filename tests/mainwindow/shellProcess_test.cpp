@@ -24,8 +24,8 @@ using testsupport::PumpUntil;
 class Program : public testsupport::RunningProgram {
  public:
   explicit Program(const std::string& argument = "")
-      : RunningProgram("reelkeep", argument.empty() ? std::vector<std::string>{} : std::vector{argument},
-                       "TReelkeepMain") {}
+      : RunningProgram(testsupport::HelperProgram("reelkeep"),
+                       argument.empty() ? std::vector<std::string>{} : std::vector{argument}, "TReelkeepMain") {}
   // Exit code, or -1 while it runs after `ms`.
   int WaitExit(DWORD ms) { return ExitWithin(std::chrono::milliseconds(ms)).value_or(-1); }
   HWND MainWindowOf() const { return MainWindow(); }

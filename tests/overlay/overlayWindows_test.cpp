@@ -12,7 +12,7 @@
 #include "overlay/hook_app.h"
 #include "overlay/miniwinUnit.h"
 #include "tests/discovery/FakeBrowser.h"
-#include "tests/mainwindow/DelegatesFixture.h"
+#include "tests/catalogue/CatalogueFixture.h"
 #include "tests/support/FakeDocument.h"
 #include "tests/support/PointerInput.h"
 #include "tests/support/PumpUntil.h"

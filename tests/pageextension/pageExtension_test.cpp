@@ -34,20 +34,9 @@ namespace {
 using testsupport::FakeElement;
 using namespace std::chrono_literals;
 
-// Runs a command line to its end; its exit code, or -1 when it did not end in a minute.
-int RunToEnd(std::string command) {
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-    return -1;
-  CloseHandle(info.hThread);
-  DWORD code = static_cast<DWORD>(-1);
-  if (WaitForSingleObject(info.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(info.hProcess, &code);
-  else TerminateProcess(info.hProcess, 99);
-  CloseHandle(info.hProcess);
-  return static_cast<int>(code);
-}
+// Runs a command line to its end; its exit code (ChildProcess::kEnded when it
+// had to be ended after a minute).
+int RunToEnd(std::string command) { return testsupport::ChildProcess(std::move(command)).Wait(60s); }
 
 bool KeyExists(HKEY root, const std::string& key) {
   HKEY opened = nullptr;

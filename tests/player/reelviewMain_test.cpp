@@ -272,7 +272,7 @@ TEST(PlayerProgram, StartsWithAndWithoutAMovieAndEndsOnClose) {
   testsupport::WriteFileBytes(movie, MakeSwf(SwfSpec{}));
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, std::vector<std::string>{movie, "ignored.swf"}}) {
-    testsupport::RunningProgram player("reelview", arguments, "TReelviewMainForm");
+    testsupport::RunningProgram player(testsupport::HelperProgram("reelview"), arguments, "TReelviewMainForm");
     const HWND window = player.WaitMainWindow();
     ASSERT_NE(window, nullptr);
     char caption[64] = "";

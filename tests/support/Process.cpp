@@ -27,18 +27,26 @@ std::string ExecutableDir() {
 std::string HelperProgram(const std::string& name) { return ExecutableDir() + name + ".exe"; }
 
 namespace {
-std::string Quote(const std::string& argument) { return "\"" + argument + "\""; }
-}  // namespace
 
-ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments) {
+std::string Quote(const std::string& argument) { return "\"" + argument + "\""; }
+
+std::string CommandLine(const std::string& program, const std::vector<std::string>& arguments) {
   std::string commandLine = Quote(program);
   for (const std::string& argument : arguments) commandLine += " " + Quote(argument);
+  return commandLine;
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments)
+    : ChildProcess(CommandLine(program, arguments)) {}
+
+ChildProcess::ChildProcess(std::string commandLine) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &info))
-    throw std::runtime_error("cannot start " + program + " (error " + std::to_string(GetLastError()) + ")");
+  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    throw std::runtime_error("cannot start " + commandLine + " (error " + std::to_string(GetLastError()) + ")");
   CloseHandle(info.hThread);
   handle_ = reinterpret_cast<long long>(info.hProcess);
   id_ = info.dwProcessId;

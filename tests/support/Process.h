@@ -23,6 +23,11 @@ class ChildProcess {
 
   // Starts `program` (a path) with `arguments`; raises if it cannot start.
   ChildProcess(const std::string& program, const std::vector<std::string>& arguments);
+#ifdef _WIN32
+  // Starts a whole command line as written, for programs with quoting rules
+  // of their own (setup wants /D= last and unquoted).
+  explicit ChildProcess(std::string commandLine);
+#endif
   // Waits up to a few seconds, then ends the child.
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;

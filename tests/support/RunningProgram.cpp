@@ -4,9 +4,9 @@
 
 namespace testsupport {
 
-RunningProgram::RunningProgram(const std::string& name, const std::vector<std::string>& arguments,
+RunningProgram::RunningProgram(const std::string& program, const std::vector<std::string>& arguments,
                                std::string mainClass)
-    : process_(HelperProgram(name), arguments), mainClass_(std::move(mainClass)) {}
+    : process_(program, arguments), mainClass_(std::move(mainClass)) {}
 
 RunningProgram::~RunningProgram() {
   if (HWND main = MainWindow()) PostMessageA(main, WM_CLOSE, 0, 0);

@@ -1,5 +1,5 @@
-// One of our programs (reelkeep.exe, reelview.exe) started from beside the
-// test program, as the launcher for every test of a program under test.
+// One of our programs (reelkeep.exe, reelview.exe) started as its own
+// process: the launcher for every test of a program under test.
 // Leaving scope closes its main window as a user would and ends the process
 // only when it does not end by itself.
 #pragma once
@@ -17,8 +17,9 @@ namespace testsupport {
 
 class RunningProgram {
  public:
-  // `name` without ".exe"; `mainClass` is the class of its main window.
-  RunningProgram(const std::string& name, const std::vector<std::string>& arguments, std::string mainClass);
+  // `program` is a path (HelperProgram names one beside the test program);
+  // `mainClass` is the class of its main window.
+  RunningProgram(const std::string& program, const std::vector<std::string>& arguments, std::string mainClass);
   ~RunningProgram();
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;

@@ -1,0 +1,25 @@
+// Filling the WinInet cache the way the browser does, for the tests that walk it.
+#pragma once
+
+#include <windows.h>
+#include <wininet.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// Fetches `url` as the browser would, leaving it in the cache.
+inline void FetchIntoCache(const std::string& url) {
+  HINTERNET session = InternetOpenA("Mozilla/4.0 (compatible)", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+  ASSERT_NE(session, nullptr);
+  HINTERNET request = InternetOpenUrlA(session, url.c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0);
+  EXPECT_NE(request, nullptr) << url << ": error " << GetLastError();
+  if (request) {
+    char buffer[4096];
+    DWORD read = 0;
+    while (InternetReadFile(request, buffer, sizeof buffer, &read) && read > 0) {
+    }
+    InternetCloseHandle(request);
+  }
+  InternetCloseHandle(session);
+}
