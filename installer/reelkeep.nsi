@@ -77,7 +77,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}"
 !define MUI_FINISHPAGE_RUN_TEXT "Start Reelkeep"
 !insertmacro MUI_PAGE_FINISH
 
-!define MUI_COMPONENTSPAGE_TEXT_TOP "Your library (the catalogue reelkeep.dat, the error log err.log and your movies) stays. Tick $\"Also remove my library$\" to delete the catalogue, the error log and the movies (*.swf) in ${DEFAULT_LIBRARY}."
+!define MUI_COMPONENTSPAGE_TEXT_TOP "Your library (the catalogue reelkeep.dat, the error logs err.log and failures.log, and your movies) stays. Tick $\"Also remove my library$\" to delete the catalogue, the error logs and the movies (*.swf) in ${DEFAULT_LIBRARY}."
 !insertmacro MUI_UNPAGE_COMPONENTS
 !insertmacro MUI_UNPAGE_INSTFILES
 
@@ -312,6 +312,7 @@ Section /o "un.Also remove my library" SecLibrary
   Delete "$INSTDIR\reelkeep.dat"
   Delete "$INSTDIR\reelkeep.dat.compact"
   Delete "$INSTDIR\err.log"
+  Delete "$INSTDIR\failures.log"
   Delete "$INSTDIR\stash.ini"
   ; Movies only, and folders only once they are empty: files that are not
   ; movies are never ours to delete.

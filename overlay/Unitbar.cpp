@@ -41,7 +41,9 @@ void DragByCaption(HWND window) {
   SendMessageA(window, WM_SYSCOMMAND, kMoveByCaption, 0);
 }
 
-Tstashbar::Tstashbar() {
+Tstashbar::Tstashbar() { Build(); }
+
+void Tstashbar::Build() {
   FormArgs args;
   args.className = kStashbarClass;
   args.caption = "stashbar";
@@ -84,6 +86,12 @@ Tstashbar::Tstashbar() {
 Tstashbar::~Tstashbar() {
   if (stashbar == this) stashbar = nullptr;
   Destroy();
+}
+
+void Tstashbar::MakeAgainIfGone() {
+  if (hwnd()) return;
+  ForgetControls();
+  Build();
 }
 
 void Tstashbar::SetChildStyle(bool child) {

@@ -24,6 +24,9 @@ class Tstashbar : public ui::Form {
   void ShowOnMovie(HWND movieWindow, const std::string& movieUrl);
   // Hides the bar and gives it back to the desktop.
   void HideOnDesktop();
+  // A browser window closed while the bar was its child takes the bar with
+  // it; the bar is then made again, hidden, on the desktop.
+  void MakeAgainIfGone();
 
   // Rebuilds PopupMenu1 from CategoryList and pops it up under btnSaveCat.
   void ShowCategoryMenu();
@@ -41,6 +44,7 @@ class Tstashbar : public ui::Form {
   ui::PopupMenu* PopupMenu1() { return popupMenu1_.get(); }
 
  private:
+  void Build();
   void Image1MouseMove(unsigned keys);
   void btnOptionClick();
   // Window styles of a top-level pop-up or of a child of a movie's window.

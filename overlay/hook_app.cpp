@@ -216,6 +216,7 @@ LRESULT THookappForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
 void THookappForm::HandleMouseNotify(POINT point) {
   HWND browser = findBrowserWindow();
   if (!browser || GetForegroundWindow() != browser || !stashbar) return;
+  stashbar->MakeAgainIfGone();
   HWND candidate = WindowFromPoint(point);
   if (!ClassifyPointer(point)) {
     stashbar->HideOnDesktop();

@@ -21,6 +21,8 @@ std::string ComposeMovieUrl(const std::string& movieUrl, const std::string& page
   // Without a web page behind it a site root would invent a host out of the
   // movie's first folder; the text is kept as it is instead.
   if (!StartsWithHttp(pageDirectory)) return pageDirectory + movieUrl;
+  // "//host/a.swf" names another host in the page's scheme, not a folder of this site.
+  if (movieUrl.starts_with("//")) return "http:" + movieUrl;
   if (movieUrl.starts_with('/')) {
     std::string root;
     getSiteRoot(pageDirectory, root);

@@ -4,6 +4,7 @@
 
 #include "catalogue/delegate.h"
 #include "common/ansiText.h"
+#include "mainwindow/CategoryManageUnit.h"
 #include "mainwindow/categoryTreeView.h"
 #include "mainwindow/windowUtil.h"
 #include "pageextension/mainProgram.h"
@@ -138,7 +139,6 @@ LRESULT TScrollBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- TFormShowAllSwf -----------------------------------------------------------
 
-std::function<std::unique_ptr<ui::Form>()> TFormShowAllSwf::MakeCategoryDialog;
 
 TFormShowAllSwf::TFormShowAllSwf(std::vector<std::string> addresses) : flashsInWeb_(std::move(addresses)) {
   ui::FormArgs args = DialogArgs();
@@ -169,7 +169,6 @@ TFormShowAllSwf::TFormShowAllSwf(std::vector<std::string> addresses) : flashsInW
   poptreeview_ = std::make_unique<ui::PopupMenu>();
   poptreeview_->Add("&Add a New Category", "AddaCategoryMenu", [this] { AddaCategoryMenuClick(); });
   poptreeview_->Add("&Delete This Category", "DeleteCategoryMenu", [this] { DeleteCategoryMenuClick(); });
-  poptreeview_->Item(0).SetVisible(static_cast<bool>(MakeCategoryDialog));
   tvwclass().popupMenu = poptreeview_.get();
 
   FormCreate();
@@ -261,11 +260,11 @@ void TFormShowAllSwf::CategoriesChanged() {
 
 void TFormShowAllSwf::AddaCategoryMenuClick() {
   ui::TreeNode node = tvwclass().Selected();
-  if (!node || !MakeCategoryDialog) return;
+  if (!node) return;
   const std::string key = NodeKey(node.Text());
   if (key == "downloading" || key == "deleted") return;
   std::unique_ptr<TCategoryObject> category = CategoryDelegate->NewCategory(node.Data());
-  WindowUtil->ShowDialog(MakeCategoryDialog, category.get(), "Add");
+  WindowUtil->ShowDialog<TCategoryManage>(category.get(), "Add");
   TCategoryObject* edited = WindowUtil->ParamAs<TCategoryObject>();
   WindowUtil->Param.reset();
   if (edited && CategoryDelegate->AddCategory(*edited)) CategoriesChanged();

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,10 +63,6 @@ class TFormShowAllSwf : public ui::Form {
   const std::vector<std::string>& lsb_FlashsInWeb() const { return flashsInWeb_; }
   const std::vector<TPageMovieItem>& Movies() const { return movies_; }
   moviecontrol::TMovieControl& Preview(size_t index) const { return *previews_.at(index); }
-
-  // Makes the category dialog that "&Add a New Category" shows through
-  // WindowUtil; without one the entry is hidden.
-  static std::function<std::unique_ptr<ui::Form>()> MakeCategoryDialog;
 
   // -1 with no node selected, the node's id above 3, else "Downloaded" (2).
   int32_t ChosenCategory() const;

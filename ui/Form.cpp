@@ -103,6 +103,12 @@ Form::~Form() {
   Destroy();
 }
 
+void Form::ForgetControls() {
+  defaultButton_ = cancelButton_ = nullptr;
+  byName_.clear();
+  controls_.clear();
+}
+
 Form* Form::FromHandle(HWND hwnd) { return dynamic_cast<Form*>(Window::FromHandle(hwnd)); }
 
 void Form::Create(const FormArgs& args) {

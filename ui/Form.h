@@ -178,6 +178,9 @@ class Form : public Window {
 
  protected:
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+  // Forgets the controls once their windows are gone with the form's (a
+  // parent in another program was closed), so that Create can make it again.
+  void ForgetControls();
 
  private:
   Control& Place(std::unique_ptr<Control> control, const ControlSpec& design);

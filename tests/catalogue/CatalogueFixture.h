@@ -92,24 +92,39 @@ class RecordingDialogs : public ScriptedDialogs {
 class DelegatesTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ui::SetDialogs(&dialogs);
+    StartCatalogue();
+  }
+  void TearDown() override {
+    StopCatalogue();
+    ui::SetDialogs(nullptr);
+  }
+
+  // The catalogue's objects ended and made again on the same file, as when
+  // the program ends and starts again.
+  void RestartCatalogue() {
+    StopCatalogue();
+    StartCatalogue();
+  }
+
+  testsupport::TempDir dir;
+  RecordingDialogs dialogs;
+  std::vector<std::string> notices, noticeTitles;  // the texts, and their titles in the same order
+
+ private:
+  void StartCatalogue() {
     StartCatalogueStore();
     DatabaseFileName = dir.file("reelkeep.dat");
-    ui::SetDialogs(&dialogs);
     StartDelegates([this](const std::string& title, const std::string& text) {
       noticeTitles.push_back(title);
       notices.push_back(text);
     });
     AppOptions = OptionsDelegate->LoadOptions();
   }
-  void TearDown() override {
+  void StopCatalogue() {
     StopDelegates();
     StopCatalogueStore();
-    ui::SetDialogs(nullptr);
   }
-
-  testsupport::TempDir dir;
-  RecordingDialogs dialogs;
-  std::vector<std::string> notices, noticeTitles;  // the texts, and their titles in the same order
 };
 
 // The process environment, the same way on both platforms.

@@ -664,6 +664,44 @@ TEST_F(Commands, RenameRenamesTheFileInItsFolder) {
 
 // ---- Status bar ---------------------------------------------------------------------------
 
+TEST_F(Commands, ChangesSurviveARestartOfTheProgram) {
+  AddItem("kept.swf", 'D', 4, true);
+  AddItem("gone.swf", 'D', 4, true);
+  AddItem("moved.swf", 'D', 4, true);
+  Open();
+  SelectNode("Downloaded");
+  ASSERT_TRUE(WithDialog<TCategoryManage>(form->actions().AddCategoryAction, [&](TCategoryManage& d) {
+    d.edtcatname().SetText("Shelf");
+    d.btnOk().Click();
+  }));
+  SelectNode("Mtv");
+  form->lvFlashItemsList().ClearSelection();
+  form->lvFlashItemsList().Select(2);
+  ASSERT_TRUE(DropOn("Shelf"));
+  form->lvFlashItemsList().ClearSelection();
+  form->lvFlashItemsList().Select(1);
+  form->actions().DeleteFlashItemAction.Execute();
+  form->lvFlashItemsList().Select(0);
+  ASSERT_TRUE(WithDialog<TRenameForm>(form->actions().RenameItem, [&](TRenameForm& d) {
+    d.edtName().SetText("renamed.swf");
+    d.Button1().Click();
+  }));
+
+  // The program ends and starts again on the same catalogue file.
+  form.reset();
+  RestartCatalogue();
+  Open();
+
+  ASSERT_TRUE(Node("Shelf"));
+  EXPECT_EQ(Node("Shelf").Parent().Text(), "Downloaded");
+  SelectNode("Shelf");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"moved.swf"}));
+  SelectNode("Mtv");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"renamed.swf"}));
+  SelectNode("Deleted");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"gone.swf"}));
+}
+
 TEST_F(Commands, StatusBarSaysTheQueueIsIdleOnceTheDownloadsEnd) {
   testsupport::HttpServer server;
   server.Serve("/small.swf", testsupport::HttpReply::Page("FWS small movie", "application/x-shockwave-flash"));

@@ -13,6 +13,7 @@ TEST(ComposeMovieUrl, ResolvesAgainstThePageLikeTheBrowserShowsIt) {
       {"  http://host/a.swf", "http://other/dir/", "  http://host/a.swf"},
       {"/m/a.swf", "http://host/dir/", "http://host/m/a.swf"},
       {"/m/a.swf", "http://host:8080/dir/sub/", "http://host:8080/m/a.swf"},
+      {"//cdn.host/m/a.swf", "http://host/dir/", "http://cdn.host/m/a.swf"},
       {"a.swf", "http://host/dir/", "http://host/dir/a.swf"},
       {"../a.swf", "http://host/dir/", "http://host/dir/../a.swf"},
       // No web page behind the movie: the text is appended, no host invented.

@@ -521,6 +521,24 @@ TEST_F(Bridge, ShowsOnAMovieStaysThroughTheBarAndHidesOnThePage) {
   EXPECT_TRUE(FlashItemDelegate->GetFlashItemByUrl("http://host/dir/b.swf"));
 }
 
+TEST_F(Bridge, AMovieWindowClosedUnderTheBarLeavesABarForTheNextMovie) {
+  StartInFront(false);
+  Notify(Inside(first));
+  ASSERT_EQ(GetParent(bar_->hwnd()), first);
+  DestroyWindow(first);  // the page dropped the movie, taking its child with it
+  EXPECT_EQ(bar_->hwnd(), nullptr);
+
+  Notify(Inside(second));
+  ASSERT_TRUE(bar_->Visible());
+  EXPECT_EQ(GetParent(bar_->hwnd()), second);
+  EXPECT_EQ(GetParent(bar_->btnSaveCat().hwnd()), bar_->hwnd());
+  char className[32] = "";
+  GetClassNameA(bar_->hwnd(), className, sizeof className);
+  EXPECT_STREQ(className, "Tstashbar");
+  bar_->CatMenuClick("Downloaded", 2);
+  EXPECT_TRUE(FlashItemDelegate->GetFlashItemByUrl("http://host/dir/b.swf"));
+}
+
 TEST_F(Bridge, ALoadingPageAndAnotherProgramInFrontChangeNothing) {
   page.readyState = "interactive";
   SetDocument();

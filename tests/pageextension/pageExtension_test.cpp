@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 
 #include "catalogue/appDao.h"
 #include "catalogue/delegate.h"
+#include "mainwindow/CategoryManageUnit.h"
 #include "mainwindow/categoryTreeView.h"
 #include "pageextension/UnitShowAllSwf.h"
 #include "pageextension/mainProgram.h"
@@ -230,6 +232,18 @@ class PageExtension : public ::testing::Test {
     if (!pageext::FindMainWindow()) pageext::MakeSureMainProgramRuns();
     ASSERT_NE(nullptr, pageext::FindMainWindow());
   }
+  // The running main program's trees show the root and every category of the catalogue.
+  static bool MainTreeShowsTheCatalogue() {
+    const std::vector<HWND> trees = ChildrenOfClass(pageext::FindMainWindow(), WC_TREEVIEWA);
+    CategoryDelegate->RefreshCategories();
+    const auto nodes = static_cast<LRESULT>(1 + CategoryDelegate->GetCategoryList().size());
+    return testsupport::PumpUntil([&] {
+      for (HWND tree : trees)
+        if (SendMessageA(tree, TVM_GETCOUNT, 0, 0) == nodes) return true;
+      return false;
+    });
+  }
+
   static std::vector<std::string> Movies(int count) {
     std::vector<std::string> movies;
     for (int i = 0; i < count; ++i) movies.push_back("http://127.0.0.1:1/grid/m" + std::to_string(i) + ".swf");
@@ -446,20 +460,41 @@ TEST_F(PageExtension, SavesTheTickedMoviesUnderTheChosenCategoryCutTo100Characte
   EXPECT_EQ(nullptr, FiledItem("http://127.0.0.1:1/save/unticked.swf"));
 }
 
+TEST_F(PageExtension, AddsACategoryThroughTheCategoryDialog) {
+  MainProgramRuns();
+  TFormShowAllSwf form({});
+  form.tvwclass().Select(NodeNamed(form, "Downloaded"));
+  bool shown = false;
+  ui::SetModalHook([&](ui::Form& dialog) {
+    auto* categoryDialog = dynamic_cast<TCategoryManage*>(&dialog);
+    ASSERT_NE(nullptr, categoryDialog) << dialog.Text();
+    shown = true;
+    EXPECT_EQ("Sub Category of : [2,Downloaded]", categoryDialog->lblCatHint().Text());
+    categoryDialog->edtcatname().SetText("Dialog shelf");
+    categoryDialog->btnOk().Click();
+  });
+  form.AddaCategoryMenuClick();
+  ui::SetModalHook(nullptr);
+  ASSERT_TRUE(shown);
+
+  ui::TreeNode node = NodeNamed(form, "Dialog shelf");
+  ASSERT_TRUE(node);
+  EXPECT_EQ("Downloaded", node.Parent().Text());
+  auto added = CategoryDelegate->GetCategory(node.Data());
+  ASSERT_NE(nullptr, added);
+  EXPECT_TRUE(std::filesystem::is_directory(added->path)) << added->path;
+  EXPECT_TRUE(MainTreeShowsTheCatalogue());
+
+  // The system categories take no sub category.
+  form.tvwclass().Select(NodeNamed(form, "Deleted"));
+  ui::SetModalHook([&](ui::Form&) { ADD_FAILURE() << "no dialog under Deleted"; });
+  form.AddaCategoryMenuClick();
+  ui::SetModalHook(nullptr);
+}
+
 TEST_F(PageExtension, DeletesALeafCategoryAfterAskingAndRefusesOneWithChildren) {
   MainProgramRuns();
-  // The main program's tree shows the root and every category of the catalogue.
   HWND main = pageext::FindMainWindow();
-  const std::vector<HWND> trees = ChildrenOfClass(main, WC_TREEVIEWA);
-  auto mainTreeShowsTheCatalogue = [&] {
-    CategoryDelegate->RefreshCategories();
-    const auto nodes = static_cast<LRESULT>(1 + CategoryDelegate->GetCategoryList().size());
-    return testsupport::PumpUntil([&] {
-      for (HWND tree : trees)
-        if (SendMessageA(tree, TVM_GETCOUNT, 0, 0) == nodes) return true;
-      return false;
-    });
-  };
 
   auto parent = CategoryDelegate->NewCategory(2);
   parent->name = "Outer shelf";
@@ -471,7 +506,7 @@ TEST_F(PageExtension, DeletesALeafCategoryAfterAskingAndRefusesOneWithChildren) 
   CategoryDelegate->AddCategory(*child);
 
   pageext::PostCategoriesChanged(main);
-  EXPECT_TRUE(mainTreeShowsTheCatalogue());
+  EXPECT_TRUE(MainTreeShowsTheCatalogue());
 
   ScriptedDialogs dialogs;
   ui::SetDialogs(&dialogs);
@@ -486,7 +521,7 @@ TEST_F(PageExtension, DeletesALeafCategoryAfterAskingAndRefusesOneWithChildren) 
   ui::SetDialogs(nullptr);
   EXPECT_EQ(std::vector<std::string>{"Are you sure to delete the category [Inner shelf]?"}, dialogs.asked);
   EXPECT_FALSE(NodeNamed(form, "Inner shelf"));
-  EXPECT_TRUE(mainTreeShowsTheCatalogue());
+  EXPECT_TRUE(MainTreeShowsTheCatalogue());
   CategoryDelegate->RefreshCategories();
   EXPECT_EQ(nullptr, CategoryDelegate->GetCategory(child->id));
 
