@@ -143,7 +143,7 @@ std::string Frame(std::string_view payload, uint64_t offset, const Header& heade
   return record;
 }
 
-ScanResult Scan(std::string_view bytes, uint64_t base, const Header& header, std::vector<RecordSpan>& records) {
+ScanResult Scan(std::string_view bytes, uint64_t base, std::vector<RecordSpan>& records) {
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   size_t at = 0;
   auto restIsZero = [&](size_t from) {
@@ -160,14 +160,21 @@ ScanResult Scan(std::string_view bytes, uint64_t base, const Header& header, std
       return {base + at, restIsZero(at) ? Stop::Torn : Stop::Damaged};
     }
     if (left < kRecordHeaderSize + length) return {base + at, Stop::Torn};
-    if (header.crc32 && Get32(data + at + 8) != Crc(Crc(0, data + at, 8), data + at + kRecordHeaderSize, length)) {
-      const bool last = left == kRecordHeaderSize + length;
-      return {base + at, last ? Stop::Torn : Stop::Damaged};
-    }
     records.push_back({at, length});
     at += kRecordHeaderSize + length;
   }
   return {base + at, Stop::End};
+}
+
+bool ChecksumHolds(const char* bytes, const RecordSpan& span, const Header& header) {
+  if (!header.crc32) return true;
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes + span.record);
+  return Get32(data + 8) == Crc(Crc(0, data, 8), data + kRecordHeaderSize, span.length);
+}
+
+ScanResult CutAtBadChecksum(std::string_view bytes, uint64_t base, const RecordSpan& bad) {
+  const bool last = bad.payload() + bad.length == bytes.size();
+  return {base + bad.record, last ? Stop::Torn : Stop::Damaged};
 }
 
 void Decipher(char* bytes, uint64_t base, const RecordSpan& span, const Header& header, const RecordCipher* cipher) {

@@ -50,17 +50,26 @@ struct ScanResult {
   Stop stop;
 };
 
-// Where a good record's payload lies in the scanned bytes.
+// Where a whole record's payload lies in the scanned bytes.
 struct RecordSpan {
   size_t record;  // start of the record in the scanned bytes
   uint32_t length;
   size_t payload() const { return record + kRecordHeaderSize; }
 };
 
-// Walks the records in `bytes`, which hold the file from offset `base` to its
-// end, and lists the good ones. Stops at the end, at a torn last record, or at
-// damage before the end.
-ScanResult Scan(std::string_view bytes, uint64_t base, const Header& header, std::vector<RecordSpan>& records);
+// Walks the record frames in `bytes`, which hold the file from offset `base`
+// to its end, and lists the whole ones. Stops at the end, at a torn last
+// record, or at damage before the end. Checksums are left to ChecksumHolds,
+// so that they can be checked on several threads.
+ScanResult Scan(std::string_view bytes, uint64_t base, std::vector<RecordSpan>& records);
+
+// Whether a scanned record's checksum holds (always, in a file without them).
+// It covers the cipher text: check before deciphering.
+bool ChecksumHolds(const char* bytes, const RecordSpan& span, const Header& header);
+
+// What a failed checksum makes of a scan: the records before `bad` are good;
+// a failed last record is a write that never finished, any other is damage.
+ScanResult CutAtBadChecksum(std::string_view bytes, uint64_t base, const RecordSpan& bad);
 
 // Deciphers a scanned record's payload in place.
 void Decipher(char* bytes, uint64_t base, const RecordSpan& span, const Header& header, const RecordCipher* cipher);

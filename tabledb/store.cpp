@@ -1,6 +1,7 @@
 #include "tabledb/store.h"
 
 #include <algorithm>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -196,15 +197,19 @@ void Store::CatchUpLocked() {
   // is cleared first.
   const size_t length = size - end_;
   std::unique_ptr<char[]> block(new char[length]);
-  file_->ReadAt(end_, block.get(), length);
+  ReadTail(block.get(), length);
   // Check everything first: a damaged file must change nothing, in memory or on disk.
+  const std::string_view scannedBytes(block.get(), length);
   std::vector<journal::RecordSpan> records;
   records.reserve(length / 64);
-  const journal::ScanResult scanned = journal::Scan(std::string_view(block.get(), length), end_, header_, records);
+  journal::ScanResult scanned = journal::Scan(scannedBytes, end_, records);
+  if (const size_t good = CheckAndDecipher(block.get(), records); good < records.size()) {
+    scanned = journal::CutAtBadChecksum(scannedBytes, end_, records[good]);
+    records.resize(good);
+  }
   if (scanned.stop == journal::Stop::Damaged)
     Damaged("catalogue file damaged at byte " + std::to_string(scanned.end) + ": " + path_);
   char* bytes = arena_.emplace_back(std::move(block)).get();
-  DecipherAll(bytes, records);
   for (const journal::RecordSpan& record : records)
     Apply(std::string_view(bytes + record.payload(), record.length));
   if (scanned.stop == journal::Stop::Torn) {
@@ -215,19 +220,37 @@ void Store::CatchUpLocked() {
   end_ = scanned.end;
 }
 
-// Records decipher independently of each other: a large journal is shared
-// between two threads, the caller's and one more.
-void Store::DecipherAll(char* bytes, const std::vector<journal::RecordSpan>& records) const {
+// Copying a large journal out of the file cache is much of an open's time:
+// two threads share it.
+void Store::ReadTail(char* into, size_t length) const {
+  constexpr size_t kSharedFrom = 1 << 20;  // bytes
+  if (length < kSharedFrom) return file_->ReadAt(end_, into, length);
+  const size_t half = length / 2;
+  auto later = std::async(std::launch::async, [&] { file_->ReadAt(end_ + half, into + half, length - half); });
+  file_->ReadAt(end_, into, half);
+  later.get();
+}
+
+// Checks each record's checksum, then deciphers it in place; the count of
+// good records before the first failed checksum. Records are independent of
+// each other: a large journal is shared between two threads, the caller's
+// and one more (the records past a failed one are dropped, deciphered or not).
+size_t Store::CheckAndDecipher(char* bytes, const std::vector<journal::RecordSpan>& records) const {
   constexpr size_t kSharedFrom = 4096;  // records; below that a thread costs more than it saves
-  const auto decipher = [&](size_t from, size_t to) {
-    for (size_t i = from; i < to; ++i) journal::Decipher(bytes, end_, records[i], header_, cipher_.get());
+  const auto work = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      if (!journal::ChecksumHolds(bytes, records[i], header_)) return i;
+      journal::Decipher(bytes, end_, records[i], header_, cipher_.get());
+    }
+    return to;
   };
-  if (!cipher_) return;
-  if (records.size() < kSharedFrom) return decipher(0, records.size());
+  if (records.size() < kSharedFrom) return work(0, records.size());
   const size_t half = records.size() / 2;
-  std::thread other(decipher, half, records.size());
-  decipher(0, half);
+  size_t laterGood = records.size();
+  std::thread other([&] { laterGood = work(half, records.size()); });
+  const size_t earlierGood = work(0, half);
   other.join();
+  return earlierGood < half ? earlierGood : laterGood;
 }
 
 std::string_view Store::Keep(std::string_view bytes) {

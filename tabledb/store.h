@@ -117,7 +117,8 @@ class Store {
   Store(std::string path, std::string password);
   void Load();
   void CatchUpLocked();
-  void DecipherAll(char* bytes, const std::vector<journal::RecordSpan>& records) const;
+  void ReadTail(char* into, size_t length) const;
+  size_t CheckAndDecipher(char* bytes, const std::vector<journal::RecordSpan>& records) const;
   void Apply(std::string_view payload);  // `payload` must live in arena_
   void ApplyPut(TableData& table, uint64_t rowId, std::string_view data);
   void ApplyDelete(TableData& table, uint64_t rowId);
