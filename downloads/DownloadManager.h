@@ -92,8 +92,10 @@ struct TDownloadReporting {
 
 class THTTPGetFileBlockThread {
  public:
-  // The largest piece read and written at once.
-  static constexpr int kReadSize = 64 * 1024;
+  // The largest piece read and written at once. Every read has a fixed cost
+  // (under Wine about that of copying 64 KiB), so a fast connection is read
+  // in large pieces; a slow one is read as its bytes come.
+  static constexpr int kReadSize = 1024 * 1024;
   // The shortest time between two progress messages.
   static constexpr DWORD kProgressIntervalMs = 100;
   static constexpr const char* kStatusText = "Initialize downloading process ...";
