@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <bit>
+#include <cstring>
 
 namespace swf {
 namespace {
@@ -95,6 +97,9 @@ void Rasterizer::Fill(bool nonZero, SpanSink& sink) {
   active_.clear();
   const int samples = antialias_ ? kSubRows : 1;
   const int full = samples * kFix;
+  // Coverage sums are turned into bytes by a shift: full is a power of two.
+  static_assert((kSubRows & (kSubRows - 1)) == 0 && (kFix & (kFix - 1)) == 0);
+  const int fullShift = std::countr_zero(static_cast<unsigned>(full));
   const int firstRow = std::max(0, static_cast<int>(std::floor(edges_.front().y0)));
   size_t next = 0;
   const int32_t limit = width_ * kFix;
@@ -125,8 +130,9 @@ void Rasterizer::Fill(bool nonZero, SpanSink& sink) {
           start = x;
         } else if (was && !is) {
           if (antialias_) {
-            const int32_t a = std::clamp(static_cast<int32_t>(std::lround(start * kFix)), 0, limit);
-            const int32_t b = std::clamp(static_cast<int32_t>(std::lround(x * kFix)), 0, limit);
+            // Rounded to the nearest step; below zero is clamped anyway.
+            const int32_t a = std::clamp(static_cast<int32_t>(start * kFix + 0.5f), 0, limit);
+            const int32_t b = std::clamp(static_cast<int32_t>(x * kFix + 0.5f), 0, limit);
             if (a >= b) continue;
             const int ia = a / kFix, ib = b / kFix;
             if (ia == ib) {
@@ -152,31 +158,56 @@ void Rasterizer::Fill(bool nonZero, SpanSink& sink) {
       }
     }
     if (maxX < minX) continue;
+    // Plain pointers: the compiler must not reload the vectors after each byte written.
+    int32_t* cover = cover_.data();
+    int32_t* area = area_.data();
+    uint8_t* out = row_.data();
+    const int touchedTo = maxX + 1;  // the last cell a span wrote, at most width_ + 1
     maxX = std::min(maxX, width_ - 1);
     int32_t running = 0;
-    for (int x = minX; x <= maxX + 1 && x <= width_; ++x) {
-      running += cover_[x];
-      const int32_t c = running + area_[x];
-      if (x <= maxX) row_[x - minX] = static_cast<uint8_t>(std::min<int32_t>(255, (c * 255 + full / 2) / full));
-      cover_[x] = 0;
-      area_[x] = 0;
+    for (int x = minX; x <= maxX; ++x) {
+      running += cover[x];
+      out[x - minX] = static_cast<uint8_t>(std::min<int32_t>(255, ((running + area[x]) * 255 + full / 2) >> fullShift));
     }
-    cover_[width_] = cover_[width_ + 1] = 0;
-    area_[width_] = area_[width_ + 1] = 0;
-    sink.Span(y, minX, maxX + 1, row_.data());
+    std::fill(cover + minX, cover + touchedTo + 1, 0);
+    std::fill(area + minX, area + touchedTo + 1, 0);
+    sink.Span(y, minX, maxX + 1, out);
   }
+}
+
+int Rasterizer::CircleSegments(double r) const {
+  const double onPicture = hasTransform_ ? r * transform_.ScaleFactor() : r;
+  return std::clamp(static_cast<int>(std::ceil(onPicture * 2.5)), 8, kMaxCircleSegments);
 }
 
 namespace {
 
 void Circle(Rasterizer& raster, Point c, double r) {
-  const int n = std::clamp(static_cast<int>(std::ceil(r * 2.5)), 8, 64);
-  Point pts[64];
+  const int n = raster.CircleSegments(r);
+  Point pts[Rasterizer::kMaxCircleSegments];
   for (int i = 0; i < n; ++i) {
     const double t = 2 * kPi * i / n;
     pts[i] = Point{c.x + r * std::cos(t), c.y + r * std::sin(t)};
   }
   raster.Polygon(pts, n);
+}
+
+// The arc of a round join on the outer side of the turn at `p`, from `from`
+// to `to` (both at distance r): the segments' quads cover the rest of the disc.
+void RoundJoinWedge(Rasterizer& raster, Point p, Point from, Point to, double r) {
+  const double start = std::atan2(from.y - p.y, from.x - p.x);
+  double sweep = std::atan2(to.y - p.y, to.x - p.x) - start;
+  if (sweep > kPi) sweep -= 2 * kPi;
+  if (sweep < -kPi) sweep += 2 * kPi;
+  if (std::fabs(sweep) < 1e-9) return;
+  const int k = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (2 * kPi) * raster.CircleSegments(r))));
+  Point pts[Rasterizer::kMaxCircleSegments + 2];
+  pts[0] = p;
+  for (int i = 0; i <= k; ++i) {
+    const double t = start + sweep * i / k;
+    pts[i + 1] = Point{p.x + r * std::cos(t), p.y + r * std::sin(t)};
+  }
+  raster.Polygon(pts, static_cast<size_t>(k) + 2);
 }
 
 }  // namespace
@@ -188,6 +219,7 @@ void StrokePath(Rasterizer& raster, const std::vector<Point>& pts, const std::ve
   const double h = width / 2;
   const bool closed = n > 2 && std::fabs(pts.front().x - pts.back().x) < 1e-6 &&
                       std::fabs(pts.front().y - pts.back().y) < 1e-6;
+  auto Length = [&](size_t i) { return std::hypot(pts[i + 1].x - pts[i].x, pts[i + 1].y - pts[i].y); };
   auto normal = [&](size_t i, Point& out) {  // left normal of segment i -> i+1, scaled to h
     const double dx = pts[i + 1].x - pts[i].x, dy = pts[i + 1].y - pts[i].y;
     const double len = std::sqrt(dx * dx + dy * dy);
@@ -213,13 +245,16 @@ void StrokePath(Rasterizer& raster, const std::vector<Point>& pts, const std::ve
     if (!normal(prevSeg, n1) || !normal(nextSeg, n2)) return;
     const Point p = pts[at];
     const Join kind = corner[at] ? join : Join::Bevel;
-    if (kind == Join::Round) {
-      Circle(raster, p, h);
-      return;
-    }
     const double cross = n1.x * n2.y - n1.y * n2.x;
     const double side = cross > 0 ? -1 : 1;  // the outer side of the turn
     const Point a{p.x + side * n1.x, p.y + side * n1.y}, b{p.x + side * n2.x, p.y + side * n2.y};
+    if (kind == Join::Round) {
+      // Beside a segment shorter than the half width the inner side of the
+      // disc may reach past the quads: there the whole disc goes in.
+      if (Length(prevSeg) < h || Length(nextSeg) < h) Circle(raster, p, h);
+      else RoundJoinWedge(raster, p, a, b, h);
+      return;
+    }
     if (kind == Join::Miter) {
       const double cosHalf = std::sqrt(std::max(0.0, (1 + (n1.x * n2.x + n1.y * n2.y) / (h * h)) / 2));
       if (cosHalf > 1e-6 && 1 / cosHalf <= miterLimit) {
@@ -355,10 +390,16 @@ void Painter::Span(int y, int x0, int x1, const uint8_t* coverage) {
   uint8_t* row = &target_.rgba[static_cast<size_t>(y) * target_.width * 4];
   const uint8_t* mask = mask_ ? mask_ + static_cast<size_t>(y) * target_.width : nullptr;
   const bool solid = paint_.kind == FillKind::Solid;
+  // Most pixels of an opaque colour are fully covered: they take the colour as it is.
+  const bool opaqueSolid = solid && paint_.premul[3] == 255;
   for (int x = x0; x < x1; ++x) {
     int cov = coverage[x - x0];
     if (mask) cov = Div255(cov * mask[x]);
     if (cov == 0) continue;
+    if (cov == 255 && opaqueSolid) {
+      std::memcpy(row + x * 4, paint_.premul, 4);
+      continue;
+    }
     int s[4];
     if (solid) {
       for (int c = 0; c < 4; ++c) s[c] = paint_.premul[c];

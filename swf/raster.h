@@ -32,6 +32,7 @@ class Rasterizer {
   static constexpr int kSubRows = 4;
   // A fill never holds more edges than this; the rest of a monstrous path is dropped.
   static constexpr size_t kMaxEdges = 1u << 21;
+  static constexpr int kMaxCircleSegments = 64;
 
   void Reset(int width, int height, bool antialias);
   void Line(Point a, Point b);
@@ -43,6 +44,9 @@ class Rasterizer {
     hasTransform_ = m != nullptr;
     if (m) transform_ = *m;
   }
+  // Segments for a whole circle of radius `r` to stay within about a tenth
+  // of a pixel of the true one, as it comes out of the polygon transform.
+  int CircleSegments(double r) const;
   bool Empty() const { return edges_.empty(); }
   size_t EdgeCount() const { return edges_.size(); }
   void Fill(bool nonZero, SpanSink& sink);
