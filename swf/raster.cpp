@@ -95,6 +95,7 @@ void Rasterizer::Fill(bool nonZero, SpanSink& sink) {
   area_.assign(width_ + 2, 0);
   row_.resize(width_ + 1);
   active_.clear();
+  touched_.clear();
   const int samples = antialias_ ? kSubRows : 1;
   const int full = samples * kFix;
   // Coverage sums are turned into bytes by a shift: full is a power of two.
@@ -137,11 +138,13 @@ void Rasterizer::Fill(bool nonZero, SpanSink& sink) {
             const int ia = a / kFix, ib = b / kFix;
             if (ia == ib) {
               area_[ia] += b - a;
+              touched_.push_back(ia);
             } else {
               area_[ia] += kFix - (a - ia * kFix);
               cover_[ia + 1] += kFix;
               cover_[ib] -= kFix;
               area_[ib] += b - ib * kFix;
+              touched_.insert(touched_.end(), {ia, ia + 1, ib});
             }
             minX = std::min(minX, ia);
             maxX = std::max(maxX, ib);
@@ -151,6 +154,7 @@ void Rasterizer::Fill(bool nonZero, SpanSink& sink) {
             if (ia >= ib) continue;
             cover_[ia] += full;
             cover_[ib] -= full;
+            touched_.insert(touched_.end(), {ia, ib});
             minX = std::min(minX, ia);
             maxX = std::max(maxX, ib);
           }
@@ -158,20 +162,28 @@ void Rasterizer::Fill(bool nonZero, SpanSink& sink) {
       }
     }
     if (maxX < minX) continue;
-    // Plain pointers: the compiler must not reload the vectors after each byte written.
-    int32_t* cover = cover_.data();
-    int32_t* area = area_.data();
-    uint8_t* out = row_.data();
-    const int touchedTo = maxX + 1;  // the last cell a span wrote, at most width_ + 1
     maxX = std::min(maxX, width_ - 1);
+    // Coverage changes only at the cells the spans wrote; between them it
+    // holds, and a whole run takes one value.
+    std::sort(touched_.begin(), touched_.end());
+    touched_.erase(std::unique(touched_.begin(), touched_.end()), touched_.end());
+    const auto toByte = [&](int32_t c) {
+      return static_cast<uint8_t>(std::min<int32_t>(255, (c * 255 + full / 2) >> fullShift));
+    };
+    uint8_t* out = row_.data();  // pixel x at out[x - minX]
     int32_t running = 0;
-    for (int x = minX; x <= maxX; ++x) {
-      running += cover[x];
-      out[x - minX] = static_cast<uint8_t>(std::min<int32_t>(255, ((running + area[x]) * 255 + full / 2) >> fullShift));
+    int x = minX;
+    for (int cell : touched_) {
+      if (cell > maxX) break;  // past the last pixel: it only ends coverage
+      if (cell > x) std::memset(out + (x - minX), toByte(running), static_cast<size_t>(cell - x));
+      running += cover_[cell];
+      out[cell - minX] = toByte(running + area_[cell]);
+      x = cell + 1;
     }
-    std::fill(cover + minX, cover + touchedTo + 1, 0);
-    std::fill(area + minX, area + touchedTo + 1, 0);
-    sink.Span(y, minX, maxX + 1, out);
+    if (x <= maxX) std::memset(out + (x - minX), toByte(running), static_cast<size_t>(maxX + 1 - x));
+    for (int cell : touched_) cover_[cell] = area_[cell] = 0;
+    touched_.clear();
+    sink.Span(y, minX, maxX + 1, row_.data());
   }
 }
 

@@ -63,6 +63,7 @@ class Rasterizer {
   std::vector<uint8_t> row_;
   std::vector<std::pair<float, int>> crossings_;
   std::vector<uint32_t> active_;
+  std::vector<int> touched_;  // cells of cover_ and area_ written in this row
   std::vector<Point> mapped_;
   Matrix transform_;
   bool hasTransform_ = false;
