@@ -74,6 +74,28 @@ void CopyTextToClipboard(HWND owner, const std::string& text) {
   CloseClipboard();
 }
 
+// Shows a scan as running, and whatever ends it gives the dialog back
+// usable; a page scan takes messages, so the dialog may be closed by then.
+class ScanRunning {
+ public:
+  explicit ScanRunning(TDetectFlashFromUrl& dialog) : dialog_(dialog) {
+    dialog.statubar().SetText(" Loading ");
+    dialog.statubar().SetVisible(true);
+    dialog.btnDetect().SetEnabled(false);
+  }
+  ~ScanRunning() {
+    dialog_.cachePass = false;
+    if (!dialog_.hwnd()) return;
+    dialog_.btnDetect().SetEnabled(true);
+    dialog_.statubar().SetText("Finished");
+  }
+  ScanRunning(const ScanRunning&) = delete;
+  ScanRunning& operator=(const ScanRunning&) = delete;
+
+ private:
+  TDetectFlashFromUrl& dialog_;
+};
+
 }  // namespace
 
 // ---- Creation ------------------------------------------------------------------
@@ -277,19 +299,13 @@ void TDetectFlashFromUrl::btnDetectClick() {
 }
 
 void TDetectFlashFromUrl::ScanCacheMode() {
-  statubar().SetText(" Loading ");
-  statubar().SetVisible(true);
-  btnDetect().SetEnabled(false);
-  struct Restore {
-    TDetectFlashFromUrl& dialog;
-    ~Restore() {
-      dialog.cachePass = false;
-      dialog.btnDetect().SetEnabled(true);
-      dialog.statubar().SetText("Finished");
-    }
-  } restore{*this};
+  ScanRunning running(*this);
   cachePass = true;
-  scanCacheRows(edtUrl().Text(), true, [this](const std::string& caption) { return Listed(caption); },
+  AddCacheRows(edtUrl().Text());
+}
+
+void TDetectFlashFromUrl::AddCacheRows(const std::string& address) {
+  scanCacheRows(address, cachePass, [this](const std::string& caption) { return Listed(caption); },
                 [this](const TDetectRow& row) { AddRow(row); });
 }
 
@@ -303,19 +319,8 @@ void TDetectFlashFromUrl::ScanPageMode() {
     AddRow(detectRowFor(address));
     return;
   }
-  statubar().SetText(" Loading ");
-  statubar().SetVisible(true);
-  btnDetect().SetEnabled(false);
   {
-    // Whatever ends the scan, the dialog is usable again afterwards.
-    struct Restore {
-      TDetectFlashFromUrl& dialog;
-      ~Restore() {
-        if (!dialog.hwnd()) return;
-        dialog.btnDetect().SetEnabled(true);
-        dialog.statubar().SetText("Finished");
-      }
-    } restore{*this};
+    ScanRunning running(*this);
     scanPage(
         address, HttpCli_detect,
         [this](const std::vector<std::string>& movies) {
@@ -324,8 +329,7 @@ void TDetectFlashFromUrl::ScanPageMode() {
         [this] { return StopRequested(); });
     if (StopRequested()) return;
     cachePass = false;
-    scanCacheRows(address, false, [this](const std::string& caption) { return Listed(caption); },
-                  [this](const TDetectRow& row) { AddRow(row); });
+    AddCacheRows(address);
   }
   if (advancedMode && lvflashitemslist().Count() > 0) PreviewRow(0);
 }

@@ -82,6 +82,8 @@ class TDetectFlashFromUrl : public ui::Form {
   void PreviewRow(int row);
   void ScanPageMode();
   void ScanCacheMode();
+  // The cache rows for `address` (a filter in page mode), cachePass saying which pass.
+  void AddCacheRows(const std::string& address);
   bool StopRequested() const;
 
   moviecontrol::TMovieControl player_;

@@ -113,9 +113,7 @@ void TMainForm::SetItemState(TFlashItemObject& item, char state) {
 
 void TMainForm::AddFlashItemActionExecute() {
   auto item = FlashItemDelegate->NewFlashItem();
-  WindowUtil->ShowDialog<TAddTaskfromUrl>(item.get(), "Add");
-  TFlashItemObject* added = WindowUtil->ParamAs<TFlashItemObject>();
-  WindowUtil->Param.reset();
+  TFlashItemObject* added = WindowUtil->EditInDialog<TAddTaskfromUrl>(item.get(), "Add");
   if (!added) return;
   added->url = RewriteWatchAddress(added->url, VideoSiteRoot());
   FlashItemDelegate->AddFlashItem(*added);
@@ -186,9 +184,7 @@ void TMainForm::UpdateItemPropertyExecute() {
   // its category's folder once that folder was changed.
   const std::string oldFile = item->FilePath();
   const std::string oldName = item->savefilename;
-  WindowUtil->ShowDialog<TAddTaskfromUrl>(item.get(), "Modify");
-  TFlashItemObject* edited = WindowUtil->ParamAs<TFlashItemObject>();
-  WindowUtil->Param.reset();
+  TFlashItemObject* edited = WindowUtil->EditInDialog<TAddTaskfromUrl>(item.get(), "Modify");
   if (!edited) return;
 
   auto category = CategoryDelegate->GetCategory(edited->category_id);
@@ -257,9 +253,7 @@ void TMainForm::AddCategoryActionExecute() {
   const std::string text = TrimText(node.Text());
   if (text == "Downloading" || text == "Deleted") return;
   auto category = CategoryDelegate->NewCategory(node.Data());
-  WindowUtil->ShowDialog<TCategoryManage>(category.get(), "Add");
-  TCategoryObject* added = WindowUtil->ParamAs<TCategoryObject>();
-  WindowUtil->Param.reset();
+  TCategoryObject* added = WindowUtil->EditInDialog<TCategoryManage>(category.get(), "Add");
   if (!added) return;
   CategoryDelegate->AddCategory(*added);
   RefreshCategoryTree();
@@ -284,9 +278,7 @@ void TMainForm::UpdateCatPropertyExecute() {
   if (!node) return;
   auto category = CategoryDelegate->GetCategory(node.Data());
   if (!category) return;
-  WindowUtil->ShowDialog<TCategoryManage>(category.get(), "Modify");
-  TCategoryObject* edited = WindowUtil->ParamAs<TCategoryObject>();
-  WindowUtil->Param.reset();
+  TCategoryObject* edited = WindowUtil->EditInDialog<TCategoryManage>(category.get(), "Modify");
   if (!edited) return;
   CategoryDelegate->UpdateCategory(*edited);
   RefreshCategoryTree();

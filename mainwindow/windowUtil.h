@@ -40,6 +40,17 @@ class TWindowUtil {
                       mode);
   }
 
+  // Shows TDialog on `record` in `mode` and empties Param again; the edited
+  // record (the dialog writes into the one handed in) or nullptr when the
+  // user cancelled.
+  template <class TDialog, class T>
+  T* EditInDialog(T* record, const std::string& mode) {
+    ShowDialog<TDialog>(record, mode);
+    T* edited = ParamAs<T>();
+    Param.reset();
+    return edited;
+  }
+
   // Ends the dialog (nullptr: Form) with the result in Param.
   void CloseDialog(ui::Form* dialog, std::any result);
 

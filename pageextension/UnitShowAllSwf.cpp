@@ -264,9 +264,7 @@ void TFormShowAllSwf::AddaCategoryMenuClick() {
   const std::string key = NodeKey(node.Text());
   if (key == "downloading" || key == "deleted") return;
   std::unique_ptr<TCategoryObject> category = CategoryDelegate->NewCategory(node.Data());
-  WindowUtil->ShowDialog<TCategoryManage>(category.get(), "Add");
-  TCategoryObject* edited = WindowUtil->ParamAs<TCategoryObject>();
-  WindowUtil->Param.reset();
+  TCategoryObject* edited = WindowUtil->EditInDialog<TCategoryManage>(category.get(), "Add");
   if (edited && CategoryDelegate->AddCategory(*edited)) CategoriesChanged();
 }
 

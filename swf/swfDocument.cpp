@@ -781,27 +781,25 @@ class Decoder {
     if (r.Failed()) return;
     const bool wide = flags & 0x08;
     const std::string_view table = r.Rest();
+    // Offsets are 32 bits wide in a font with wide offsets, 16 otherwise.
+    const auto offset = [&] {
+      uint32_t value = 0;
+      if (wide) {
+        r.U32(value);
+      } else {
+        uint16_t narrow = 0;
+        r.U16(narrow);
+        value = narrow;
+      }
+      return value;
+    };
     std::vector<uint32_t> offsets;
     for (int i = 0; i < glyphs; ++i) {
-      uint32_t o = 0;
-      if (wide) {
-        r.U32(o);
-      } else {
-        uint16_t s = 0;
-        r.U16(s);
-        o = s;
-      }
+      const uint32_t o = offset();
       if (r.Failed()) return;
       offsets.push_back(o);
     }
-    uint32_t codeTable = 0;
-    if (wide) {
-      r.U32(codeTable);
-    } else {
-      uint16_t s = 0;
-      r.U16(s);
-      codeTable = s;
-    }
+    const uint32_t codeTable = offset();
     auto font = std::make_unique<Font>();
     if (font3) font->emScale = 1.0 / 20480;
     ReadGlyphs(table, offsets, std::min<size_t>(codeTable, table.size()), *font);
