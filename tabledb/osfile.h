@@ -61,6 +61,16 @@ class OsFile {
   std::string path_;
 };
 
+// Memory for a block that is written whole at once (a journal read at open).
+// A large one comes from the system with its pages already in place: filling
+// 20 MB page by page would cost a page fault every 4 KiB.
+struct BlockRelease {
+  size_t size;
+  void operator()(char* bytes) const;
+};
+using Block = std::unique_ptr<char[], BlockRelease>;
+Block NewBlock(size_t size);
+
 bool FileExists(const std::string& path);
 void RemoveFile(const std::string& path);  // no error if already gone
 // Puts the complete file `replacement` in the place of the open `file` in one

@@ -1,6 +1,8 @@
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,8 @@ namespace {
   throw Error(ErrorCode::Io, std::string(call) + " failed (errno " + std::to_string(error) + ": " +
                                  std::strerror(error) + "): " + path);
 }
+
+constexpr size_t kMappedBlockFrom = 1 << 20;  // bytes
 
 class PosixFile final : public OsFile {
  public:
@@ -104,6 +108,18 @@ std::unique_ptr<OsFile> OsFile::OpenSystemFile(const std::string& path, Mode mod
     Fail("open", path);
   }
   return std::make_unique<PosixFile>(path, fd);
+}
+
+Block NewBlock(size_t size) {
+  if (size < kMappedBlockFrom) return Block(new char[size], BlockRelease{size});
+  void* bytes = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (bytes == MAP_FAILED) throw std::bad_alloc();
+  return Block(static_cast<char*>(bytes), BlockRelease{size});
+}
+
+void BlockRelease::operator()(char* bytes) const {
+  if (size < kMappedBlockFrom) delete[] bytes;
+  else ::munmap(bytes, size);
 }
 
 bool FileExists(const std::string& path) {

@@ -121,6 +121,10 @@ std::unique_ptr<OsFile> OsFile::OpenSystemFile(const std::string& path, Mode mod
   return std::make_unique<WinFile>(path, handle);
 }
 
+// Windows has no way to ask for zero pages already in place: plain memory.
+Block NewBlock(size_t size) { return Block(new char[size], BlockRelease{size}); }
+void BlockRelease::operator()(char* bytes) const { delete[] bytes; }
+
 bool FileExists(const std::string& path) {
   DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);

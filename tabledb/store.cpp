@@ -196,7 +196,7 @@ void Store::CatchUpLocked() {
   // Read straight into an arena block: every byte is overwritten, so none
   // is cleared first.
   const size_t length = size - end_;
-  std::unique_ptr<char[]> block(new char[length]);
+  Block block = NewBlock(length);
   ReadTail(block.get(), length);
   // Check everything first: a damaged file must change nothing, in memory or on disk.
   const std::string_view scannedBytes(block.get(), length);
@@ -254,7 +254,7 @@ size_t Store::CheckAndDecipher(char* bytes, const std::vector<journal::RecordSpa
 }
 
 std::string_view Store::Keep(std::string_view bytes) {
-  char* kept = arena_.emplace_back(new char[bytes.size()]).get();
+  char* kept = arena_.emplace_back(NewBlock(bytes.size())).get();
   std::copy(bytes.begin(), bytes.end(), kept);
   return std::string_view(kept, bytes.size());
 }

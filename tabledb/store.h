@@ -137,7 +137,7 @@ class Store {
   std::map<std::string, std::unique_ptr<TableData>> tables_;
   // The bytes rows point into: the journal as read (deciphered) and every
   // payload written since. Freed as a few blocks, not row by row.
-  std::deque<std::unique_ptr<char[]>> arena_;
+  std::deque<Block> arena_;
   std::string_view Keep(std::string_view bytes);
   // The table the last record applied named: records mostly come in runs.
   TableData* lastTable_ = nullptr;

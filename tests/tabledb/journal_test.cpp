@@ -3,6 +3,8 @@
 // nothing of a row is readable in the file's bytes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/support/TempDir.h"
 #include "tests/tabledb/fixture.h"
 
@@ -119,4 +121,33 @@ TEST(Journal, TheFileHoldsNoPlainTextOfTablesOrRows) {
   const TwoStates states = MakeFileWithLastWrite(dir.file("source.dat"));
   for (const char* text : {"item", "ById", "url", "first", "second", "the last write", "secret pass"})
     EXPECT_EQ(states.after.find(text), std::string::npos) << text;
+}
+
+// Past a megabyte and a few thousand records, a file is read and
+// deciphered by two threads: their halves must meet exactly, and damage in
+// the later half is still found.
+TEST(Journal, ALargeFileReadsBackWholeAndDamageInItsLaterHalfIsRefused) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("large.dat");
+  CreateItemDatabase(path);
+  Rows written;
+  {
+    tabledb::Table table;
+    OpenItems(table, path);
+    while (std::filesystem::file_size(path) < (1u << 20) + 4096 || written.size() < 5000)
+      for (int n = 0; n < 1000; ++n) {
+        const int64_t id = static_cast<int64_t>(written.size()) + 1;
+        written.emplace_back(id, "row " + std::to_string(id));
+        AddItem(table, id, written.back().second);
+      }
+  }
+  EXPECT_EQ(ReadItems(path), written);
+
+  std::string damaged = ReadFileBytes(path);
+  const size_t offset = damaged.size() / 4 * 3;
+  damaged[offset] = static_cast<char>(damaged[offset] ^ 0x10);
+  const std::string damagedPath = dir.file("large-damaged.dat");
+  WriteFileBytes(damagedPath, damaged);
+  EXPECT_EQ(OpenError(damagedPath), ErrorCode::Damaged);
+  EXPECT_EQ(ReadFileBytes(damagedPath), damaged);
 }
