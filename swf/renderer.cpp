@@ -13,6 +13,7 @@ struct Player::Instance {
   uint16_t ratio = 0;
   uint16_t clipDepth = 0;
   uint8_t blend = 0;
+  std::vector<Filter> filters;
   bool visible = true;
   std::unique_ptr<Clip> clip;  // sprites and buttons
 };
@@ -30,7 +31,7 @@ struct Player::Context {
   bool antialias = true;
   double stageScale = 1;  // device pixels per stage pixel
   int clipLayers = 0;     // open at this moment
-  int blendLayers = 0;    // drawing inside this many blend layers
+  int layers = 0;         // drawing inside this many layers of blend modes and filters
 };
 
 Player::Player(std::shared_ptr<const Document> document) : doc_(std::move(document)) { Reset(); }
@@ -94,6 +95,7 @@ std::unique_ptr<Player::Clip> Player::MakeClip(const Character& ch, int level) {
       inst.matrix = rec.matrix;
       inst.color = rec.color;
       inst.blend = rec.blend;
+      inst.filters = rec.filters;
       if (inner->kind == CharacterKind::Sprite || inner->kind == CharacterKind::Button)
         inst.clip = MakeClip(*inner, level + 1);
       clip->list[rec.depth] = std::move(inst);
@@ -138,6 +140,7 @@ void Player::Apply(Clip& clip, const std::vector<FrameOp>& ops) {
     if (p.hasRatio) inst->ratio = p.ratio;
     if (p.hasClip) inst->clipDepth = p.clipDepth;
     if (p.hasBlend) inst->blend = p.blend;
+    if (p.hasFilters) inst->filters = p.filters;
     if (p.hasVisible) inst->visible = p.visible;
   }
 }
@@ -233,10 +236,12 @@ void Player::DrawInstance(const Instance& inst, const Matrix& parent, const Colo
                           const uint8_t* mask, int level) {
   const Matrix m = inst.matrix.Then(parent);
   const ColorTransform cx = inst.color.Then(parentCx);
-  // A blend mode draws the object into a layer of its own first. Alpha and
-  // erase work on the layer of a parent, and are drawn plainly without one.
+  // A blend mode or a filter draws the object into a layer of its own first.
+  // Alpha and erase work on the layer of a parent, and are drawn plainly
+  // without one.
   const bool onParent = inst.blend == 11 || inst.blend == 12;
-  if (inst.blend >= 2 && !ctx.maskOut && ctx.blendLayers < kMaxBlendLayers && (!onParent || ctx.blendLayers > 0)) {
+  const bool blends = inst.blend >= 2 && (!onParent || ctx.layers > 0);
+  if ((blends || !inst.filters.empty()) && !ctx.maskOut && ctx.layers < kMaxLayers) {
     Image& pic = *ctx.picture;
     Image layer;
     layer.width = pic.width;
@@ -244,9 +249,10 @@ void Player::DrawInstance(const Instance& inst, const Matrix& parent, const Colo
     layer.rgba.assign(pic.rgba.size(), 0);
     Context inner = ctx;
     inner.picture = &layer;
-    ++inner.blendLayers;
+    ++inner.layers;
     DrawContent(inst, m, cx, inner, nullptr, level);
-    BlendLayer(pic, layer, inst.blend, mask);
+    for (const Filter& filter : inst.filters) ApplyFilter(layer, filter, ctx.stageScale);
+    BlendLayer(pic, layer, blends ? inst.blend : 0, mask);
     return;
   }
   DrawContent(inst, m, cx, ctx, mask, level);

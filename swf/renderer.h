@@ -7,7 +7,8 @@
 //
 // Bounds: sprites nest at most kMaxNesting deep, a player holds at most
 // kMaxInstances placed objects, decoded bitmaps hold at most kMaxBitmapPixels
-// together, at most kMaxClipLayers clip layers are open at once, and a picture
+// together, at most kMaxClipLayers clip layers and kMaxLayers layers of blend
+// modes and filters are open at once, and a picture
 // is at most kMaxPictureSide pixels a side; what lies beyond is left out,
 // never allocated.
 #pragma once
@@ -27,7 +28,7 @@ inline constexpr int kMaxNesting = 24;
 inline constexpr size_t kMaxInstances = 100000;
 inline constexpr size_t kMaxBitmapPixels = 16u << 20;
 inline constexpr int kMaxClipLayers = 16;
-inline constexpr int kMaxBlendLayers = 4;
+inline constexpr int kMaxLayers = 4;
 inline constexpr int kMaxPictureSide = 8192;
 
 // Decodes a bitmap character into premultiplied RGBA; false when it cannot
@@ -39,6 +40,11 @@ bool DecodeBitmap(const BitmapData& data, Image& out, size_t maxPixels);
 // 10 invert, 11 alpha, 12 erase, 13 overlay, 14 hard light; others normal),
 // through an optional mask.
 void BlendLayer(Image& below, const Image& layer, uint8_t mode, const uint8_t* mask);
+
+// Applies one filter of a placed object to the layer it was drawn into
+// alone; `scale` is device pixels per stage pixel (filter sizes are in stage
+// pixels). Filters that are not drawn leave the layer as it is.
+void ApplyFilter(Image& layer, const Filter& filter, double scale);
 
 class Player {
  public:

@@ -488,6 +488,7 @@ class Decoder {
           r.U8(flags);
           f.inner = flags & 0x80;
           f.knockout = flags & 0x40;
+          f.hideObject = !(flags & 0x20);
           f.passes = flags & 0x1f;
           break;
         }
@@ -878,8 +879,7 @@ class Decoder {
       rec.matrix = ReadMatrix(r);
       if (version2) {
         rec.color = ReadColorTransform(r, true);
-        std::vector<Filter> filters;
-        if (flags & 0x10) ReadFilters(r, filters);
+        if (flags & 0x10) ReadFilters(r, rec.filters);
         if (flags & 0x20) r.U8(rec.blend);
       }
       if (!r.Failed() && (flags & 0x01)) button->up.push_back(rec);

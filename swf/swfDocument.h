@@ -152,7 +152,7 @@ struct Filter {
   uint8_t kind = 0;  // 0 drop shadow, 1 blur, 2 glow, 6 colour matrix, others kept unapplied
   Rgba colour;
   double blurX = 0, blurY = 0, angle = 0, distance = 0, strength = 1;
-  bool inner = false, knockout = false;
+  bool inner = false, knockout = false, hideObject = false;
   int passes = 1;
   float matrix[20] = {};
 };
@@ -186,6 +186,7 @@ struct ButtonRecord {
   Matrix matrix;
   ColorTransform color;
   uint8_t blend = 0;
+  std::vector<Filter> filters;
 };
 
 struct Button {

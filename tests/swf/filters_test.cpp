@@ -1,0 +1,129 @@
+// Filters on a layer holding one object: where a blur spreads, where a
+// shadow falls and what covers what, and what a colour matrix makes of a pixel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "swf/renderer.h"
+
+namespace {
+
+constexpr int kSide = 40;
+
+// A clear layer with an opaque square of `rgb` over x, y in [from, to).
+swf::Image Square(int from, int to, uint32_t rgb = 0xff0000) {
+  swf::Image layer;
+  layer.width = layer.height = kSide;
+  layer.rgba.assign(kSide * kSide * 4, 0);
+  for (int y = from; y < to; ++y)
+    for (int x = from; x < to; ++x) {
+      uint8_t* p = &layer.rgba[(y * kSide + x) * 4];
+      p[0] = rgb >> 16 & 255, p[1] = rgb >> 8 & 255, p[2] = rgb & 255, p[3] = 255;
+    }
+  return layer;
+}
+
+int Alpha(const swf::Image& layer, int x, int y) { return layer.rgba[(y * kSide + x) * 4 + 3]; }
+int Red(const swf::Image& layer, int x, int y) { return layer.rgba[(y * kSide + x) * 4]; }
+
+swf::Filter Shadow(double distance, double angle) {
+  swf::Filter f;
+  f.kind = 0;
+  f.colour = swf::Rgba{0, 0, 0, 255};
+  f.blurX = f.blurY = 1;  // no blur: edges stay where they are
+  f.distance = distance;
+  f.angle = angle;
+  return f;
+}
+
+}  // namespace
+
+TEST(SwfFilters, ABlurSpreadsEvenlyBothWaysAndKeepsWhatItSpreads) {
+  for (double width : {1.0, 2.0, 5.0, 4.5}) {
+    SCOPED_TRACE(width);
+    swf::Image layer = Square(18, 22);
+    swf::Filter blur;
+    blur.kind = 1;
+    blur.blurX = blur.blurY = width;
+    swf::ApplyFilter(layer, blur, 1);
+    long total = 0;
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x) total += Alpha(layer, x, y);
+    EXPECT_NEAR(total, 16 * 255, 16 * 4) << "what a blur spreads is kept";
+    for (int d = 0; d < 6; ++d) {
+      EXPECT_EQ(Alpha(layer, 17 - d, 20), Alpha(layer, 22 + d, 20)) << "as far left as right, " << d;
+      EXPECT_EQ(Alpha(layer, 20, 17 - d), Alpha(layer, 20, 22 + d)) << "as far up as down, " << d;
+    }
+    EXPECT_EQ(Alpha(layer, 17, 20) > 0, width > 1) << "a box one pixel wide changes nothing";
+  }
+  // Sizes are in stage pixels: twice the scale spreads twice as far.
+  swf::Image layer = Square(18, 22);
+  swf::Filter blur;
+  blur.kind = 1;
+  blur.blurX = blur.blurY = 5;
+  swf::ApplyFilter(layer, blur, 2);
+  EXPECT_GT(Alpha(layer, 14, 20), 0);
+  EXPECT_EQ(Alpha(layer, 12, 20), 0);
+}
+
+TEST(SwfFilters, AShadowFallsAtItsDistanceAndAngleUnderTheObject) {
+  swf::Image layer = Square(10, 20);
+  swf::ApplyFilter(layer, Shadow(5, 0), 1);  // to the right
+  EXPECT_EQ(Red(layer, 15, 15), 255) << "the object stays on top";
+  EXPECT_EQ(Alpha(layer, 22, 15), 255) << "shadow beside it";
+  EXPECT_EQ(Red(layer, 22, 15), 0);
+  EXPECT_EQ(Alpha(layer, 26, 15), 0) << "no further than the distance";
+  EXPECT_EQ(Alpha(layer, 8, 15), 0) << "nothing on the other side";
+
+  swf::Image down = Square(10, 20);
+  swf::ApplyFilter(down, Shadow(5, 3.14159265358979 / 2), 2);  // downwards, at twice the scale
+  EXPECT_EQ(Alpha(down, 15, 28), 255);
+  EXPECT_EQ(Alpha(down, 15, 31), 0);
+  EXPECT_EQ(Alpha(down, 22, 15), 0);
+}
+
+TEST(SwfFilters, KnockoutInnerAndHiddenObjectShadowsCoverWhatTheySay) {
+  struct Case {
+    const char* name;
+    bool inner, knockout, hideObject;
+    int alphaInside, redInside;  // at the object's middle, away from its edges
+    int alphaBeside;             // where only the outer shadow falls
+  };
+  const Case cases[] = {
+      {"knockout: the shadow only, with a hole where the object was", false, true, false, 0, 0, 255},
+      {"object hidden: the whole shadow without the object", false, false, true, 255, 0, 255},
+      {"inner: the object, darkened where the outside casts in", true, false, false, 255, 255, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    swf::Image layer = Square(10, 20);
+    swf::Filter f = Shadow(3, 0);
+    f.inner = c.inner, f.knockout = c.knockout, f.hideObject = c.hideObject;
+    swf::ApplyFilter(layer, f, 1);
+    EXPECT_EQ(Alpha(layer, 16, 15), c.alphaInside);
+    EXPECT_EQ(Red(layer, 16, 15), c.redInside);
+    EXPECT_EQ(Alpha(layer, 21, 15), c.alphaBeside);
+    if (c.inner) EXPECT_EQ(Red(layer, 10, 15), 0) << "the shadow lies along the edge it is cast from";
+  }
+}
+
+TEST(SwfFilters, AColourMatrixWorksOnStraightColour) {
+  swf::Image layer = Square(0, kSide, 0x204080);
+  uint8_t* p = layer.rgba.data();
+  p[0] = 0x10, p[1] = 0x20, p[2] = 0x40, p[3] = 128;  // pixel 0: 0x204080 half transparent
+  swf::Filter swap;
+  swap.kind = 6;
+  const float matrix[20] = {0, 0, 1, 0, 0,  0, 1, 0, 0, 0,  1, 0, 0, 0, 0,  0, 0, 0, 1, 0};
+  std::copy(std::begin(matrix), std::end(matrix), swap.matrix);
+  swf::ApplyFilter(layer, swap, 1);
+  EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), (std::vector<int>{0x40, 0x20, 0x10, 128}));
+  EXPECT_EQ((std::vector<int>{p[4], p[5], p[6], p[7]}), (std::vector<int>{0x80, 0x40, 0x20, 255}));
+
+  swf::Filter fade = swap;
+  const float halfAlphaPlusRed[20] = {1, 0, 0, 0, 255,  0, 1, 0, 0, 0,  0, 0, 1, 0, 0,  0, 0, 0, 0.5f, 0};
+  std::copy(std::begin(halfAlphaPlusRed), std::end(halfAlphaPlusRed), fade.matrix);
+  swf::ApplyFilter(layer, fade, 1);
+  EXPECT_EQ((std::vector<int>{p[4], p[5], p[6], p[7]}), (std::vector<int>{128, 0x20, 0x10, 128}))
+      << "red full before premultiplying by the new alpha";
+}
