@@ -300,6 +300,11 @@ void BuildGradientTable(const Gradient& g, const ColorTransform& cx, uint32_t lu
   }
   std::vector<GradientStop> stops = g.stops;
   for (GradientStop& s : stops) s.colour = cx.Apply(s.colour);
+  // Stops at one ratio each take a step of the table of their own, in list
+  // order, so that none of their colours is lost.
+  for (size_t j = 1; j < stops.size(); ++j)
+    if (g.stops[j].ratio == g.stops[j - 1].ratio)
+      stops[j].ratio = static_cast<uint8_t>(std::min(255, stops[j - 1].ratio + 1));
   const bool linear = g.interpolation == 1;
   auto toLinear = [](double v) {
     v /= 255;
@@ -310,14 +315,14 @@ void BuildGradientTable(const Gradient& g, const ColorTransform& cx, uint32_t lu
     return v * 255;
   };
   for (int i = 0; i < 256; ++i) {
+    // Stops are met in list order, even when their ratios are not: position
+    // i lies between the first stop at or past it and the stop listed before
+    // that one (whose ratio is below i). Past every stop, the last one holds.
     size_t k = 0;
-    for (size_t j = 0; j < stops.size(); ++j)
-      if (stops[j].ratio <= i) k = j;
-    const GradientStop& a = stops[k];
-    const GradientStop& b = k + 1 < stops.size() ? stops[k + 1] : stops[k];
-    double t = 0;
-    if (i > a.ratio && b.ratio > a.ratio) t = static_cast<double>(i - a.ratio) / (b.ratio - a.ratio);
-    if (i < stops.front().ratio) t = 0;
+    while (k < stops.size() && stops[k].ratio < i) ++k;
+    const GradientStop& b = stops[std::min(k, stops.size() - 1)];
+    const GradientStop& a = k > 0 && k < stops.size() ? stops[k - 1] : b;
+    const double t = &a == &b ? 0 : static_cast<double>(i - a.ratio) / (b.ratio - a.ratio);
     double c[4];
     const uint8_t av[4] = {a.colour.r, a.colour.g, a.colour.b, a.colour.a};
     const uint8_t bv[4] = {b.colour.r, b.colour.g, b.colour.b, b.colour.a};

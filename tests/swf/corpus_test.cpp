@@ -33,9 +33,7 @@ const std::map<std::string, std::string> kExpectedFailures = {
     {"edittext-bounds-vs-position", "edit text boxes are not placed as the reference has them"},
     {"shumway-acid-text-escape", "edit text (HTML) is not laid out"},
     {"text-style-changes-in-html", "edit text (HTML) is not laid out"},
-    {"gradient-issue-9892", "gradient edges differ from the reference"},
-    {"gradient-nonsequential-ratios", "gradient stops out of order are not resolved as the reference does"},
-    {"gradient-radial-same-ratios", "radial gradient stops at one ratio differ from the reference"},
+    {"gradient-radial-same-ratios", "stops sharing a ratio fall a pixel from where the reference has them"},
     {"video-deblocking", "video frames are not decoded"},
     {"video-vp6", "video frames are not decoded"},
 };

@@ -118,3 +118,29 @@ TEST(SwfRenderer, DamagedAndHugeInputsAreRefusedNotDrawn) {
   EXPECT_FALSE(swf::RenderMovieFrame(movie, 1, swf::kMaxPictureSide + 1, 10, swf::Quality::High, picture));
   EXPECT_TRUE(swf::RenderMovieFrame(movie, 1, 10, 10, swf::Quality::High, picture));
 }
+
+// Stops whose ratios go back are met in list order, and stops sharing a
+// ratio each keep a step of the table.
+TEST(SwfRenderer, GradientStopsAreMetInListOrderAndNoneSharingARatioIsLost) {
+  const auto table = [](std::vector<std::pair<uint8_t, uint32_t>> stops) {
+    swf::Gradient g;
+    for (auto [ratio, rgb] : stops)
+      g.stops.push_back({ratio, swf::Rgba{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255}});
+    std::vector<uint32_t> lut(256);
+    swf::BuildGradientTable(g, swf::ColorTransform{}, lut.data());
+    for (uint32_t& c : lut) c = (c & 0xff) << 16 | (c & 0xff00) | (c >> 16 & 0xff);  // as 0xRRGGBB
+    return lut;
+  };
+  // red 0, green 100, blue 50 (back), white 200.
+  const auto back = table({{0, kRed}, {100, kGreen}, {50, kBlue}, {200, 0xffffff}});
+  EXPECT_EQ(back[100], kGreen);
+  EXPECT_EQ(back[200], 0xffffffu);
+  EXPECT_EQ(back[150] & 0xffff00, 0xaaaa00u) << "blue from 50 to white: two thirds of the way at 150";
+  EXPECT_EQ(back[255], 0xffffffu);
+
+  const auto shared = table({{0, kRed}, {100, kGreen}, {100, kBlue}, {100, 0xffffff}});
+  EXPECT_EQ(shared[100], kGreen);
+  EXPECT_EQ(shared[101], kBlue);
+  EXPECT_EQ(shared[102], 0xffffffu);
+  EXPECT_EQ(shared[50] >> 16, 0x80u) << "red to green halfway";
+}
