@@ -237,10 +237,11 @@ void Player::DrawInstance(const Instance& inst, const Matrix& parent, const Colo
   const Matrix m = inst.matrix.Then(parent);
   const ColorTransform cx = inst.color.Then(parentCx);
   // A blend mode or a filter draws the object into a layer of its own first.
-  // Alpha and erase work on the layer of a parent, and are drawn plainly
-  // without one.
+  // Alpha and erase work on the layer of a parent: without one they have
+  // nothing to work on, and the object shows nothing.
   const bool onParent = inst.blend == 11 || inst.blend == 12;
-  const bool blends = inst.blend >= 2 && (!onParent || ctx.layers > 0);
+  if (onParent && ctx.layers == 0 && !ctx.maskOut) return;
+  const bool blends = inst.blend >= 2;
   if ((blends || !inst.filters.empty()) && !ctx.maskOut && ctx.layers < kMaxLayers) {
     Image& pic = *ctx.picture;
     Image layer;

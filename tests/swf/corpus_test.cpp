@@ -25,7 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::map<std::string, std::string> kExpectedFailures = {
-    {"blend-alpha-no-layer", "the alpha blend mode without a layer below is drawn plainly"},
     {"cab-avm2-button", "the opaque background of a cached bitmap is not drawn"},
     {"filter-drop-shadow-angles", "shadow edges fall up to a pixel from the reference's"},
     {"shumway-acid-filter-2", "a glow under a blur is drawn grey where the reference has it red"},
