@@ -3,7 +3,7 @@
 // spreads past the layer's edges is lost.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <vector>
 
 #include "swf/renderer.h"
 
