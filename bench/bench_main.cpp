@@ -6,7 +6,6 @@
 //   ratio <ratio> <ours / peer>
 // from the real time per iteration, so below 1 means ours is faster.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <cstdio>
 #include <iostream>
@@ -95,12 +94,6 @@ class TRatioReporter : public benchmark::BenchmarkReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // glibc raises its mmap and trim thresholds when a large block is freed, so
-  // one benchmark's frees would decide how many page faults every later one
-  // takes, ours and peer alike but not equally. Setting them fixes them at
-  // their defaults for the whole run.
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-  mallopt(M_TRIM_THRESHOLD, 128 * 1024);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   // The library's own display reporter, so --benchmark_format and --benchmark_color still apply.
