@@ -162,29 +162,40 @@ void Rasterizer::Fill(bool nonZero, SpanSink& sink) {
       }
     }
     if (maxX < minX) continue;
-    maxX = std::min(maxX, width_ - 1);
-    // Coverage changes only at the cells the spans wrote; between them it
-    // holds, and a whole run takes one value.
-    std::sort(touched_.begin(), touched_.end());
-    touched_.erase(std::unique(touched_.begin(), touched_.end()), touched_.end());
-    const auto toByte = [&](int32_t c) {
-      return static_cast<uint8_t>(std::min<int32_t>(255, (c * 255 + full / 2) >> fullShift));
-    };
-    uint8_t* out = row_.data();  // pixel x at out[x - minX]
-    int32_t running = 0;
-    int x = minX;
-    for (int cell : touched_) {
-      if (cell > maxX) break;  // past the last pixel: it only ends coverage
-      if (cell > x) std::memset(out + (x - minX), toByte(running), static_cast<size_t>(cell - x));
-      running += cover_[cell];
-      out[cell - minX] = toByte(running + area_[cell]);
-      x = cell + 1;
-    }
-    if (x <= maxX) std::memset(out + (x - minX), toByte(running), static_cast<size_t>(maxX + 1 - x));
-    for (int cell : touched_) cover_[cell] = area_[cell] = 0;
-    touched_.clear();
-    sink.Span(y, minX, maxX + 1, row_.data());
+    EmitRow(y, minX, std::min(maxX, width_ - 1), fullShift, sink);
   }
+}
+
+void Rasterizer::EmitRow(int y, int minX, int maxX, int fullShift, SpanSink& sink) {
+  // Coverage changes only at the cells the spans wrote; between them it
+  // holds, and goes to the sink as one run. The written cells themselves
+  // go as spans of bytes.
+  std::sort(touched_.begin(), touched_.end());
+  touched_.erase(std::unique(touched_.begin(), touched_.end()), touched_.end());
+  const int32_t half = (1 << fullShift) / 2;
+  const auto toByte = [&](int32_t c) { return static_cast<uint8_t>(std::min<int32_t>(255, (c * 255 + half) >> fullShift)); };
+  int32_t running = 0;
+  int x = minX;            // the first pixel not handed over yet
+  int cellsFrom = minX;    // row_ holds the written cells cellsFrom .. x-1
+  const auto flushCells = [&] {
+    if (x > cellsFrom) sink.Span(y, cellsFrom, x, row_.data());
+  };
+  const auto runTo = [&](int end) {
+    flushCells();
+    if (const uint8_t value = toByte(running)) sink.Run(y, x, end, value);
+    cellsFrom = x = end;
+  };
+  for (int cell : touched_) {
+    if (cell > maxX) break;  // past the last pixel: it only ends coverage
+    if (cell > x) runTo(cell);
+    running += cover_[cell];
+    row_[cell - cellsFrom] = toByte(running + area_[cell]);
+    x = cell + 1;
+  }
+  if (x <= maxX) runTo(maxX + 1);
+  flushCells();
+  for (int cell : touched_) cover_[cell] = area_[cell] = 0;
+  touched_.clear();
 }
 
 int Rasterizer::CircleSegments(double r) const {
@@ -397,6 +408,41 @@ uint32_t Painter::Sample(double x, double y) const {
 }
 
 void Painter::Span(int y, int x0, int x1, const uint8_t* coverage) {
+  Blend(y, x0, x1, [coverage, x0](int x) { return coverage[x - x0]; });
+}
+
+void Painter::Run(int y, int x0, int x1, uint8_t coverage) {
+  if (paint_.kind != FillKind::Solid || mask_) {
+    Blend(y, x0, x1, [coverage](int) { return coverage; });
+    return;
+  }
+  if (y < 0 || y >= target_.height) return;
+  x1 = std::min(x1, target_.width);
+  if (x0 >= x1) return;
+  RunOfSolid(&target_.rgba[(static_cast<size_t>(y) * target_.width + x0) * 4], x1 - x0, coverage);
+}
+
+// A solid colour over a run is the same source on every pixel: an opaque
+// one fully covered is copied, doubling what is written already.
+void Painter::RunOfSolid(uint8_t* pixels, int count, uint8_t coverage) const {
+  if (coverage == 255 && paint_.premul[3] == 255) {
+    std::memcpy(pixels, paint_.premul, 4);
+    for (int done = 1; done < count;) {
+      const int step = std::min(done, count - done);
+      std::memcpy(pixels + done * 4, pixels, static_cast<size_t>(step) * 4);
+      done += step;
+    }
+    return;
+  }
+  int s[4];
+  for (int c = 0; c < 4; ++c) s[c] = coverage == 255 ? paint_.premul[c] : Div255(paint_.premul[c] * coverage);
+  const int inv = 255 - s[3];
+  for (int i = 0; i < count * 4; i += 4)
+    for (int c = 0; c < 4; ++c) pixels[i + c] = static_cast<uint8_t>(s[c] + Div255(pixels[i + c] * inv));
+}
+
+template <typename CoverageAt>
+void Painter::Blend(int y, int x0, int x1, CoverageAt coverageAt) {
   if (y < 0 || y >= target_.height) return;
   x1 = std::min(x1, target_.width);
   uint8_t* row = &target_.rgba[static_cast<size_t>(y) * target_.width * 4];
@@ -405,7 +451,7 @@ void Painter::Span(int y, int x0, int x1, const uint8_t* coverage) {
   // Most pixels of an opaque colour are fully covered: they take the colour as it is.
   const bool opaqueSolid = solid && paint_.premul[3] == 255;
   for (int x = x0; x < x1; ++x) {
-    int cov = coverage[x - x0];
+    int cov = coverageAt(x);
     if (mask) cov = Div255(cov * mask[x]);
     if (cov == 0) continue;
     if (cov == 255 && opaqueSolid) {
@@ -436,6 +482,12 @@ void Painter::Span(int y, int x0, int x1, const uint8_t* coverage) {
     const int inv = 255 - s[3];
     for (int c = 0; c < 4; ++c) d[c] = static_cast<uint8_t>(s[c] + Div255(d[c] * inv));
   }
+}
+
+void MaskSink::Run(int y, int x0, int x1, uint8_t coverage) {
+  uint8_t* row = &mask_[static_cast<size_t>(y) * width_];
+  x1 = std::min(x1, width_);
+  for (int x = x0; x < x1; ++x) row[x] = static_cast<uint8_t>(coverage + Div255(row[x] * (255 - coverage)));
 }
 
 void MaskSink::Span(int y, int x0, int x1, const uint8_t* coverage) {

@@ -25,6 +25,9 @@ class SpanSink {
   virtual ~SpanSink() = default;
   // Coverage 0..255 of pixels x0 .. x1-1 of row y.
   virtual void Span(int y, int x0, int x1, const uint8_t* coverage) = 0;
+  // Pixels x0 .. x1-1 of row y all take the one coverage 1..255: the inside
+  // of a shape comes as runs, so a sink can fill them at once.
+  virtual void Run(int y, int x0, int x1, uint8_t coverage) = 0;
 };
 
 class Rasterizer {
@@ -56,6 +59,8 @@ class Rasterizer {
     float x0, y0, x1, y1, slope;
     int dir;
   };
+  // Hands row y's coverage, pixels minX .. maxX, to the sink and clears the cells.
+  void EmitRow(int y, int minX, int maxX, int fullShift, SpanSink& sink);
   int width_ = 0, height_ = 0;
   bool antialias_ = true;
   std::vector<REdge> edges_;
@@ -94,8 +99,12 @@ class Painter : public SpanSink {
  public:
   Painter(Image& target, const Paint& paint, const uint8_t* mask) : target_(target), paint_(paint), mask_(mask) {}
   void Span(int y, int x0, int x1, const uint8_t* coverage) override;
+  void Run(int y, int x0, int x1, uint8_t coverage) override;
 
  private:
+  template <typename CoverageAt>
+  void Blend(int y, int x0, int x1, CoverageAt coverageAt);
+  void RunOfSolid(uint8_t* pixels, int count, uint8_t coverage) const;
   uint32_t Sample(double x, double y) const;
   Image& target_;
   const Paint& paint_;
@@ -108,6 +117,7 @@ class MaskSink : public SpanSink {
  public:
   MaskSink(std::vector<uint8_t>& mask, int width) : mask_(mask), width_(width) {}
   void Span(int y, int x0, int x1, const uint8_t* coverage) override;
+  void Run(int y, int x0, int x1, uint8_t coverage) override;
 
  private:
   std::vector<uint8_t>& mask_;
