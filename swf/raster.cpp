@@ -88,114 +88,117 @@ void Rasterizer::Polygon(const Point* points, size_t count) {
   }
 }
 
+// Each row is sampled along kSubRows lines (one through the centre without
+// anti-aliasing). On each line the edges' crossings, sorted, give the spans
+// inside the shape by the fill rule; a span's ends go into the row's list of
+// ends in steps of 1/kFix pixel. Summing the open spans over a pixel gives
+// its exact covered length on every line, so the list is all a row needs.
 void Rasterizer::Fill(bool nonZero, SpanSink& sink) {
   if (edges_.empty() || width_ == 0 || height_ == 0) return;
   std::sort(edges_.begin(), edges_.end(), [](const REdge& a, const REdge& b) { return a.y0 < b.y0; });
-  cover_.assign(width_ + 2, 0);
-  area_.assign(width_ + 2, 0);
-  row_.resize(width_ + 1);
+  row_.resize(width_);
   active_.clear();
-  touched_.clear();
   const int samples = antialias_ ? kSubRows : 1;
-  const int full = samples * kFix;
-  // Coverage sums are turned into bytes by a shift: full is a power of two.
-  static_assert((kSubRows & (kSubRows - 1)) == 0 && (kFix & (kFix - 1)) == 0);
-  const int fullShift = std::countr_zero(static_cast<unsigned>(full));
   const int firstRow = std::max(0, static_cast<int>(std::floor(edges_.front().y0)));
   size_t next = 0;
-  const int32_t limit = width_ * kFix;
   for (int y = firstRow; y < height_; ++y) {
     if (next >= edges_.size() && active_.empty()) break;
     while (next < edges_.size() && edges_[next].y0 < y + 1) active_.push_back(static_cast<uint32_t>(next++));
     active_.erase(std::remove_if(active_.begin(), active_.end(), [&](uint32_t i) { return edges_[i].y1 <= y; }),
                   active_.end());
     if (active_.empty()) continue;
-    int minX = width_, maxX = -1;
-    for (int s = 0; s < samples; ++s) {
-      const float sy = y + (antialias_ ? (s + 0.5f) / samples : 0.5f);
-      crossings_.clear();
-      for (uint32_t i : active_) {
-        const REdge& e = edges_[i];
-        if (sy >= e.y0 && sy < e.y1) crossings_.emplace_back(e.x0 + (sy - e.y0) * e.slope, e.dir);
-      }
-      if (crossings_.size() < 2) continue;
-      std::sort(crossings_.begin(), crossings_.end(),
-                [](const std::pair<float, int>& a, const std::pair<float, int>& b) { return a.first < b.first; });
-      int winding = 0;
-      float start = 0;
-      for (const auto& [x, dir] : crossings_) {
-        const bool was = nonZero ? winding != 0 : (winding & 1) != 0;
-        winding += dir;
-        const bool is = nonZero ? winding != 0 : (winding & 1) != 0;
-        if (!was && is) {
-          start = x;
-        } else if (was && !is) {
-          if (antialias_) {
-            // Rounded to the nearest step; below zero is clamped anyway.
-            const int32_t a = std::clamp(static_cast<int32_t>(start * kFix + 0.5f), 0, limit);
-            const int32_t b = std::clamp(static_cast<int32_t>(x * kFix + 0.5f), 0, limit);
-            if (a >= b) continue;
-            const int ia = a / kFix, ib = b / kFix;
-            if (ia == ib) {
-              area_[ia] += b - a;
-              touched_.push_back(ia);
-            } else {
-              area_[ia] += kFix - (a - ia * kFix);
-              cover_[ia + 1] += kFix;
-              cover_[ib] -= kFix;
-              area_[ib] += b - ib * kFix;
-              touched_.insert(touched_.end(), {ia, ia + 1, ib});
-            }
-            minX = std::min(minX, ia);
-            maxX = std::max(maxX, ib);
-          } else {
-            const int ia = std::clamp(static_cast<int>(std::ceil(start - 0.5f)), 0, width_);
-            const int ib = std::clamp(static_cast<int>(std::ceil(x - 0.5f)), 0, width_);
-            if (ia >= ib) continue;
-            cover_[ia] += full;
-            cover_[ib] -= full;
-            touched_.insert(touched_.end(), {ia, ib});
-            minX = std::min(minX, ia);
-            maxX = std::max(maxX, ib);
-          }
-        }
-      }
-    }
-    if (maxX < minX) continue;
-    EmitRow(y, minX, std::min(maxX, width_ - 1), fullShift, sink);
+    spanEnds_.clear();
+    for (int s = 0; s < samples; ++s) AddLineSpans(y + (antialias_ ? (s + 0.5f) / samples : 0.5f), nonZero);
+    if (!spanEnds_.empty()) EmitRow(y, samples, sink);
   }
 }
 
-void Rasterizer::EmitRow(int y, int minX, int maxX, int fullShift, SpanSink& sink) {
-  // Coverage changes only at the cells the spans wrote; between them it
-  // holds, and goes to the sink as one run. The written cells themselves
-  // go as spans of bytes.
-  std::sort(touched_.begin(), touched_.end());
-  touched_.erase(std::unique(touched_.begin(), touched_.end()), touched_.end());
-  const int32_t half = (1 << fullShift) / 2;
-  const auto toByte = [&](int32_t c) { return static_cast<uint8_t>(std::min<int32_t>(255, (c * 255 + half) >> fullShift)); };
-  int32_t running = 0;
-  int x = minX;            // the first pixel not handed over yet
-  int cellsFrom = minX;    // row_ holds the written cells cellsFrom .. x-1
-  const auto flushCells = [&] {
-    if (x > cellsFrom) sink.Span(y, cellsFrom, x, row_.data());
-  };
-  const auto runTo = [&](int end) {
-    flushCells();
-    if (const uint8_t value = toByte(running)) sink.Run(y, x, end, value);
-    cellsFrom = x = end;
-  };
-  for (int cell : touched_) {
-    if (cell > maxX) break;  // past the last pixel: it only ends coverage
-    if (cell > x) runTo(cell);
-    running += cover_[cell];
-    row_[cell - cellsFrom] = toByte(running + area_[cell]);
-    x = cell + 1;
+// A crossing is its place in steps, clamped to the picture, shifted up by
+// one bit that is set where the edge goes down. Without anti-aliasing it
+// lands on the pixel boundary left of the first centre inside.
+uint32_t Rasterizer::Crossing(float x, int dir) const {
+  int32_t step;
+  if (antialias_) {
+    const float v = x * kFix + 0.5f;  // rounded to the nearest step
+    step = v > 0 ? (v < width_ * kFix ? static_cast<int32_t>(v) : width_ * kFix) : 0;
+  } else {
+    step = std::clamp(static_cast<int>(std::ceil(x - 0.5f)), 0, width_) * kFix;
   }
-  if (x <= maxX) runTo(maxX + 1);
+  return static_cast<uint32_t>(step) << 1 | (dir > 0 ? 1u : 0u);
+}
+
+void Rasterizer::AddLineSpans(float sy, bool nonZero) {
+  crossings_.clear();
+  for (uint32_t i : active_) {
+    const REdge& e = edges_[i];
+    if (sy >= e.y0 && sy < e.y1) crossings_.push_back(Crossing(e.x0 + (sy - e.y0) * e.slope, e.dir));
+  }
+  if (crossings_.size() < 2) return;
+  // Crossings at one step may come in any order: the spans between them are empty.
+  std::sort(crossings_.begin(), crossings_.end());
+  int winding = 0;
+  uint32_t start = 0;
+  const int mask = nonZero ? ~0 : 1;
+  for (uint32_t c : crossings_) {
+    const bool was = (winding & mask) != 0;
+    winding += (c & 1) ? 1 : -1;
+    const bool is = (winding & mask) != 0;
+    if (is == was) continue;
+    const uint32_t at = c >> 1;
+    if (is) {
+      start = at;
+    } else if (start < at) {
+      spanEnds_.push_back(start << 1 | 1);
+      spanEnds_.push_back(at << 1);
+    }
+  }
+}
+
+void Rasterizer::EmitRow(int y, int samples, SpanSink& sink) {
+  // Coverage sums of a row are turned into bytes by a shift: the most a
+  // pixel can hold is a power of two.
+  static_assert((kSubRows & (kSubRows - 1)) == 0 && (kFix & (kFix - 1)) == 0);
+  const int shift = std::countr_zero(static_cast<unsigned>(samples * kFix));
+  const auto toByte = [shift](int32_t c) {
+    return static_cast<uint8_t>(std::min<int32_t>(255, (c * 255 + (1 << shift) / 2) >> shift));
+  };
+  // Pixels with an end in them go to the sink as spans of bytes, gathered
+  // while they follow each other; between them coverage holds, as one run.
+  int cellsFrom = 0, cellCount = 0;
+  const auto flushCells = [&] {
+    if (cellCount > 0) sink.Span(y, cellsFrom, cellsFrom + cellCount, row_.data());
+    cellCount = 0;
+  };
+  const auto putCell = [&](int x, int32_t sum) {
+    if (sum == 0 || x >= width_) return;
+    if (cellCount > 0 && x != cellsFrom + cellCount) flushCells();
+    if (cellCount == 0) cellsFrom = x;
+    row_[cellCount++] = toByte(sum);
+  };
+  std::sort(spanEnds_.begin(), spanEnds_.end());
+  int open = 0;  // spans open at `at`, over all sample lines
+  int32_t at = static_cast<int32_t>(spanEnds_.front() >> 1);
+  int cell = at / kFix;  // the pixel being summed
+  int32_t sum = 0;       // its coverage up to `at`
+  for (uint32_t end : spanEnds_) {
+    const int32_t pos = static_cast<int32_t>(end >> 1);
+    const int x = pos / kFix;
+    if (x > cell) {
+      putCell(cell, sum + open * ((cell + 1) * kFix - at));
+      if (open > 0 && x > cell + 1) {
+        flushCells();
+        sink.Run(y, cell + 1, x, toByte(open * kFix));
+      }
+      cell = x;
+      at = x * kFix;
+      sum = 0;
+    }
+    sum += open * (pos - at);
+    at = pos;
+    open += (end & 1) ? 1 : -1;
+  }
+  putCell(cell, sum);
   flushCells();
-  for (int cell : touched_) cover_[cell] = area_[cell] = 0;
-  touched_.clear();
 }
 
 int Rasterizer::CircleSegments(double r) const {

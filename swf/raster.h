@@ -59,16 +59,18 @@ class Rasterizer {
     float x0, y0, x1, y1, slope;
     int dir;
   };
-  // Hands row y's coverage, pixels minX .. maxX, to the sink and clears the cells.
-  void EmitRow(int y, int minX, int maxX, int fullShift, SpanSink& sink);
+  uint32_t Crossing(float x, int dir) const;
+  // Adds the spans inside the shape along the sample line at sy.
+  void AddLineSpans(float sy, bool nonZero);
+  // Hands the row's coverage, summed from its span ends, to the sink.
+  void EmitRow(int y, int samples, SpanSink& sink);
   int width_ = 0, height_ = 0;
   bool antialias_ = true;
   std::vector<REdge> edges_;
-  std::vector<int32_t> cover_, area_;
   std::vector<uint8_t> row_;
-  std::vector<std::pair<float, int>> crossings_;
+  std::vector<uint32_t> crossings_;  // of one sample line, see Crossing()
+  std::vector<uint32_t> spanEnds_;   // of one row: step << 1, set at a start
   std::vector<uint32_t> active_;
-  std::vector<int> touched_;  // cells of cover_ and area_ written in this row
   std::vector<Point> mapped_;
   Matrix transform_;
   bool hasTransform_ = false;
