@@ -89,22 +89,26 @@ void Rasterizer::Polygon(const Point* points, size_t count) {
 }
 
 // Each row is sampled along kSubRows lines (one through the centre without
-// anti-aliasing). On each line the edges' crossings, sorted, give the spans
-// inside the shape by the fill rule; a span's ends go into the row's list of
-// ends in steps of 1/kFix pixel. Summing the open spans over a pixel gives
-// its exact covered length on every line, so the list is all a row needs.
+// anti-aliasing). On each line the edges' crossings, in order, give the spans
+// inside the shape by the fill rule; a span's ends go into the row's sorted
+// list of ends in steps of 1/kFix pixel. Summing the open spans over a pixel
+// gives its exact covered length on every line, so the list is all a row needs.
 void Rasterizer::Fill(bool nonZero, SpanSink& sink) {
   if (edges_.empty() || width_ == 0 || height_ == 0) return;
   std::sort(edges_.begin(), edges_.end(), [](const REdge& a, const REdge& b) { return a.y0 < b.y0; });
   row_.resize(width_);
   active_.clear();
+  rightStep_ = static_cast<float>(width_ * kFix);
   const int samples = antialias_ ? kSubRows : 1;
   const int firstRow = std::max(0, static_cast<int>(std::floor(edges_.front().y0)));
   size_t next = 0;
   for (int y = firstRow; y < height_; ++y) {
     if (next >= edges_.size() && active_.empty()) break;
-    while (next < edges_.size() && edges_[next].y0 < y + 1) active_.push_back(static_cast<uint32_t>(next++));
-    active_.erase(std::remove_if(active_.begin(), active_.end(), [&](uint32_t i) { return edges_[i].y1 <= y; }),
+    // New edges go last, placed at their top; the next sort moves them in.
+    for (; next < edges_.size() && edges_[next].y0 < y + 1; ++next)
+      active_.push_back({Crossing(edges_[next].x0, 0) & ~kOnLine, static_cast<uint32_t>(next)});
+    active_.erase(std::remove_if(active_.begin(), active_.end(),
+                                 [&](const ActiveEdge& a) { return edges_[a.edge].y1 <= y; }),
                   active_.end());
     if (active_.empty()) continue;
     spanEnds_.clear();
@@ -114,43 +118,75 @@ void Rasterizer::Fill(bool nonZero, SpanSink& sink) {
 }
 
 // A crossing is its place in steps, clamped to the picture, shifted up by
-// one bit that is set where the edge goes down. Without anti-aliasing it
-// lands on the pixel boundary left of the first centre inside.
+// two bits: kOnLine, and kDown where the edge goes down. Without
+// anti-aliasing it lands on the pixel boundary left of the first centre inside.
 uint32_t Rasterizer::Crossing(float x, int dir) const {
   int32_t step;
   if (antialias_) {
-    const float v = x * kFix + 0.5f;  // rounded to the nearest step
-    step = v > 0 ? (v < width_ * kFix ? static_cast<int32_t>(v) : width_ * kFix) : 0;
+    // Rounded to the nearest step; a crossing that is not a number goes to 0.
+    step = static_cast<int32_t>(std::min(std::max(0.0f, x * kFix + 0.5f), rightStep_));
   } else {
     step = std::clamp(static_cast<int>(std::ceil(x - 0.5f)), 0, width_) * kFix;
   }
-  return static_cast<uint32_t>(step) << 1 | (dir > 0 ? 1u : 0u);
+  return static_cast<uint32_t>(step) << 2 | kOnLine | (dir > 0 ? kDown : 0u);
 }
 
 void Rasterizer::AddLineSpans(float sy, bool nonZero) {
-  crossings_.clear();
-  for (uint32_t i : active_) {
-    const REdge& e = edges_[i];
-    if (sy >= e.y0 && sy < e.y1) crossings_.push_back(Crossing(e.x0 + (sy - e.y0) * e.slope, e.dir));
+  // An edge off this line keeps its last place, marked off the line, so
+  // the active edges stay close to their order and sort in few moves.
+  int onLine = 0;
+  for (ActiveEdge& a : active_) {
+    const REdge& e = edges_[a.edge];
+    if (sy >= e.y0 && sy < e.y1) {
+      a.crossing = Crossing(e.x0 + (sy - e.y0) * e.slope, e.dir);
+      ++onLine;
+    } else {
+      a.crossing &= ~kOnLine;
+    }
   }
-  if (crossings_.size() < 2) return;
+  if (onLine < 2) return;
+  SortByCrossing();
   // Crossings at one step may come in any order: the spans between them are empty.
-  std::sort(crossings_.begin(), crossings_.end());
+  lineEnds_.clear();
   int winding = 0;
   uint32_t start = 0;
   const int mask = nonZero ? ~0 : 1;
-  for (uint32_t c : crossings_) {
+  for (const ActiveEdge& a : active_) {
+    if (!(a.crossing & kOnLine)) continue;
     const bool was = (winding & mask) != 0;
-    winding += (c & 1) ? 1 : -1;
+    winding += (a.crossing & kDown) ? 1 : -1;
     const bool is = (winding & mask) != 0;
     if (is == was) continue;
-    const uint32_t at = c >> 1;
+    const uint32_t at = a.crossing >> 2;
     if (is) {
       start = at;
     } else if (start < at) {
-      spanEnds_.push_back(start << 1 | 1);
-      spanEnds_.push_back(at << 1);
+      lineEnds_.push_back(start << 1 | 1);
+      lineEnds_.push_back(at << 1);
     }
+  }
+  MergeLineEnds();
+}
+
+// Insertion sort: from one sample line to the next the edges mostly keep
+// their order.
+void Rasterizer::SortByCrossing() {
+  for (size_t i = 1; i < active_.size(); ++i) {
+    const ActiveEdge a = active_[i];
+    size_t j = i;
+    for (; j > 0 && active_[j - 1].crossing > a.crossing; --j) active_[j] = active_[j - 1];
+    active_[j] = a;
+  }
+}
+
+// Merged from the back: the row's ends move up only past the line's, and
+// the lines of a row mostly end alike.
+void Rasterizer::MergeLineEnds() {
+  size_t row = spanEnds_.size(), line = lineEnds_.size();
+  spanEnds_.resize(row + line);
+  for (size_t at = row + line; line > 0;) {
+    if (row > 0 && spanEnds_[row - 1] > lineEnds_[line - 1]) spanEnds_[--at] = spanEnds_[--row];
+    else spanEnds_[--at] = lineEnds_[--line];
   }
 }
 
@@ -175,7 +211,6 @@ void Rasterizer::EmitRow(int y, int samples, SpanSink& sink) {
     if (cellCount == 0) cellsFrom = x;
     row_[cellCount++] = toByte(sum);
   };
-  std::sort(spanEnds_.begin(), spanEnds_.end());
   int open = 0;  // spans open at `at`, over all sample lines
   int32_t at = static_cast<int32_t>(spanEnds_.front() >> 1);
   int cell = at / kFix;  // the pixel being summed

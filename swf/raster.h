@@ -59,18 +59,27 @@ class Rasterizer {
     float x0, y0, x1, y1, slope;
     int dir;
   };
+  struct ActiveEdge {
+    uint32_t crossing;  // on the last sample line, see Crossing()
+    uint32_t edge;      // into edges_
+  };
+  static constexpr uint32_t kDown = 1, kOnLine = 2;
   uint32_t Crossing(float x, int dir) const;
   // Adds the spans inside the shape along the sample line at sy.
   void AddLineSpans(float sy, bool nonZero);
+  void SortByCrossing();
+  void MergeLineEnds();  // into the row's sorted ends
   // Hands the row's coverage, summed from its span ends, to the sink.
   void EmitRow(int y, int samples, SpanSink& sink);
   int width_ = 0, height_ = 0;
   bool antialias_ = true;
+  float rightStep_ = 0;  // the picture's right side in steps
   std::vector<REdge> edges_;
   std::vector<uint8_t> row_;
-  std::vector<uint32_t> crossings_;  // of one sample line, see Crossing()
-  std::vector<uint32_t> spanEnds_;   // of one row: step << 1, set at a start
-  std::vector<uint32_t> active_;
+  std::vector<ActiveEdge> active_;  // edges met by this row, by crossing
+  // Span ends, step << 1 and set at a start: one sample line's, and the
+  // row's, sorted.
+  std::vector<uint32_t> lineEnds_, spanEnds_;
   std::vector<Point> mapped_;
   Matrix transform_;
   bool hasTransform_ = false;
