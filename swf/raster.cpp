@@ -4,6 +4,7 @@
 #include <cmath>
 #include <bit>
 #include <cstring>
+#include <functional>
 
 namespace swf {
 namespace {
@@ -17,6 +18,18 @@ inline uint32_t Pack(int r, int g, int b, int a) {
 }
 
 inline int Div255(int v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
+
+// For lists that are nearly in order already, where it takes few moves.
+template <typename It, typename Less>
+void InsertionSort(It first, It last, Less less) {
+  if (first == last) return;
+  for (It i = first + 1; i != last; ++i) {
+    auto value = *i;
+    It j = i;
+    for (; j != first && less(value, *(j - 1)); --j) *j = *(j - 1);
+    *j = value;
+  }
+}
 
 }  // namespace
 
@@ -106,13 +119,14 @@ void Rasterizer::Fill(bool nonZero, SpanSink& sink) {
     if (next >= edges_.size() && active_.empty()) break;
     // New edges go last, placed at their top; the next sort moves them in.
     for (; next < edges_.size() && edges_[next].y0 < y + 1; ++next)
-      active_.push_back({Crossing(edges_[next].x0, 0) & ~kOnLine, static_cast<uint32_t>(next)});
+      active_.push_back({{Crossing(edges_[next].x0, 0) & ~kOnLine}, static_cast<uint32_t>(next)});
     active_.erase(std::remove_if(active_.begin(), active_.end(),
                                  [&](const ActiveEdge& a) { return edges_[a.edge].y1 <= y; }),
                   active_.end());
     if (active_.empty()) continue;
     spanEnds_.clear();
-    for (int s = 0; s < samples; ++s) AddLineSpans(y + (antialias_ ? (s + 0.5f) / samples : 0.5f), nonZero);
+    if (!antialias_ || !AddRowSpansAtOnce(y, nonZero))
+      for (int s = 0; s < samples; ++s) AddLineSpans(y + (antialias_ ? (s + 0.5f) / samples : 0.5f), nonZero);
     if (!spanEnds_.empty()) EmitRow(y, samples, sink);
   }
 }
@@ -138,10 +152,10 @@ void Rasterizer::AddLineSpans(float sy, bool nonZero) {
   for (ActiveEdge& a : active_) {
     const REdge& e = edges_[a.edge];
     if (sy >= e.y0 && sy < e.y1) {
-      a.crossing = Crossing(e.x0 + (sy - e.y0) * e.slope, e.dir);
+      a.crossing[0] = Crossing(e.x0 + (sy - e.y0) * e.slope, e.dir);
       ++onLine;
     } else {
-      a.crossing &= ~kOnLine;
+      a.crossing[0] &= ~kOnLine;
     }
   }
   if (onLine < 2) return;
@@ -152,12 +166,12 @@ void Rasterizer::AddLineSpans(float sy, bool nonZero) {
   uint32_t start = 0;
   const int mask = nonZero ? ~0 : 1;
   for (const ActiveEdge& a : active_) {
-    if (!(a.crossing & kOnLine)) continue;
+    if (!(a.crossing[0] & kOnLine)) continue;
     const bool was = (winding & mask) != 0;
-    winding += (a.crossing & kDown) ? 1 : -1;
+    winding += (a.crossing[0] & kDown) ? 1 : -1;
     const bool is = (winding & mask) != 0;
     if (is == was) continue;
-    const uint32_t at = a.crossing >> 2;
+    const uint32_t at = a.crossing[0] >> 2;
     if (is) {
       start = at;
     } else if (start < at) {
@@ -168,15 +182,49 @@ void Rasterizer::AddLineSpans(float sy, bool nonZero) {
   MergeLineEnds();
 }
 
-// Insertion sort: from one sample line to the next the edges mostly keep
-// their order.
-void Rasterizer::SortByCrossing() {
-  for (size_t i = 1; i < active_.size(); ++i) {
-    const ActiveEdge a = active_[i];
-    size_t j = i;
-    for (; j > 0 && active_[j - 1].crossing > a.crossing; --j) active_[j] = active_[j - 1];
-    active_[j] = a;
+// Where the edges of a row all run through its sample lines and keep their
+// order across it, that order and the winding along it are worked out once
+// and hold on every line. False, with nothing added, for other rows.
+bool Rasterizer::AddRowSpansAtOnce(int y, bool nonZero) {
+  float lines[kSubRows];
+  for (int s = 0; s < kSubRows; ++s) lines[s] = y + (s + 0.5f) / kSubRows;
+  for (ActiveEdge& a : active_) {
+    const REdge& e = edges_[a.edge];
+    if (!(lines[0] >= e.y0 && lines[kSubRows - 1] < e.y1)) return false;
+    for (int s = 0; s < kSubRows; ++s) a.crossing[s] = Crossing(e.x0 + (lines[s] - e.y0) * e.slope, e.dir);
   }
+  SortByCrossing();
+  for (size_t i = 1; i < active_.size(); ++i)
+    for (int s = 1; s < kSubRows; ++s)
+      if (active_[i - 1].crossing[s] > active_[i].crossing[s]) return false;
+  int winding = 0;
+  size_t start = 0;
+  const int mask = nonZero ? ~0 : 1;
+  for (size_t i = 0; i < active_.size(); ++i) {
+    const bool was = (winding & mask) != 0;
+    winding += (active_[i].crossing[0] & kDown) ? 1 : -1;
+    const bool is = (winding & mask) != 0;
+    if (is == was) continue;
+    if (is) {
+      start = i;
+      continue;
+    }
+    for (int s = 0; s < kSubRows; ++s) {
+      const uint32_t from = active_[start].crossing[s] >> 2, to = active_[i].crossing[s] >> 2;
+      if (from < to) {
+        spanEnds_.push_back(from << 1 | 1);
+        spanEnds_.push_back(to << 1);
+      }
+    }
+  }
+  InsertionSort(spanEnds_.begin(), spanEnds_.end(), std::less<>());
+  return true;
+}
+
+// From one sample line to the next the edges mostly keep their order.
+void Rasterizer::SortByCrossing() {
+  InsertionSort(active_.begin(), active_.end(),
+                [](const ActiveEdge& a, const ActiveEdge& b) { return a.crossing[0] < b.crossing[0]; });
 }
 
 // Merged from the back: the row's ends move up only past the line's, and

@@ -60,13 +60,15 @@ class Rasterizer {
     int dir;
   };
   struct ActiveEdge {
-    uint32_t crossing;  // on the last sample line, see Crossing()
+    // On the row's sample lines, or the last one in [0]; see Crossing().
+    uint32_t crossing[kSubRows];
     uint32_t edge;      // into edges_
   };
   static constexpr uint32_t kDown = 1, kOnLine = 2;
   uint32_t Crossing(float x, int dir) const;
   // Adds the spans inside the shape along the sample line at sy.
   void AddLineSpans(float sy, bool nonZero);
+  bool AddRowSpansAtOnce(int y, bool nonZero);
   void SortByCrossing();
   void MergeLineEnds();  // into the row's sorted ends
   // Hands the row's coverage, summed from its span ends, to the sink.
