@@ -509,15 +509,13 @@ void Painter::Run(int y, int x0, int x1, uint8_t coverage) {
 }
 
 // A solid colour over a run is the same source on every pixel: an opaque
-// one fully covered is copied, doubling what is written already.
+// one fully covered is stored as it is, a pixel at a time, which the
+// compiler turns into wide stores.
 void Painter::RunOfSolid(uint8_t* pixels, int count, uint8_t coverage) const {
   if (coverage == 255 && paint_.premul[3] == 255) {
-    std::memcpy(pixels, paint_.premul, 4);
-    for (int done = 1; done < count;) {
-      const int step = std::min(done, count - done);
-      std::memcpy(pixels + done * 4, pixels, static_cast<size_t>(step) * 4);
-      done += step;
-    }
+    uint32_t colour;
+    std::memcpy(&colour, paint_.premul, 4);
+    for (int i = 0; i < count; ++i) std::memcpy(pixels + i * 4, &colour, 4);
     return;
   }
   int s[4];
