@@ -135,14 +135,14 @@ void Rasterizer::Fill(bool nonZero, SpanSink& sink) {
 // two bits: kOnLine, and kDown where the edge goes down. Without
 // anti-aliasing it lands on the pixel boundary left of the first centre inside.
 uint32_t Rasterizer::Crossing(float x, int dir) const {
-  int32_t step;
-  if (antialias_) {
-    // Rounded to the nearest step; a crossing that is not a number goes to 0.
-    step = static_cast<int32_t>(std::min(std::max(0.0f, x * kFix + 0.5f), rightStep_));
-  } else {
-    step = std::clamp(static_cast<int>(std::ceil(x - 0.5f)), 0, width_) * kFix;
-  }
-  return static_cast<uint32_t>(step) << 2 | kOnLine | (dir > 0 ? kDown : 0u);
+  const uint32_t step = antialias_ ? AntialiasedStep(x)
+                                   : static_cast<uint32_t>(std::clamp(static_cast<int>(std::ceil(x - 0.5f)), 0, width_) * kFix);
+  return step << 2 | kOnLine | (dir > 0 ? kDown : 0u);
+}
+
+// Rounded to the nearest step; a crossing that is not a number goes to 0.
+uint32_t Rasterizer::AntialiasedStep(float x) const {
+  return static_cast<uint32_t>(static_cast<int32_t>(std::min(std::max(0.0f, x * kFix + 0.5f), rightStep_)));
 }
 
 void Rasterizer::AddLineSpans(float sy, bool nonZero) {
@@ -191,12 +191,14 @@ bool Rasterizer::AddRowSpansAtOnce(int y, bool nonZero) {
   for (ActiveEdge& a : active_) {
     const REdge& e = edges_[a.edge];
     if (!(lines[0] >= e.y0 && lines[kSubRows - 1] < e.y1)) return false;
-    for (int s = 0; s < kSubRows; ++s) a.crossing[s] = Crossing(e.x0 + (lines[s] - e.y0) * e.slope, e.dir);
+    const uint32_t flags = kOnLine | (e.dir > 0 ? kDown : 0u);
+    for (int s = 0; s < kSubRows; ++s) a.crossing[s] = AntialiasedStep(e.x0 + (lines[s] - e.y0) * e.slope) << 2 | flags;
   }
   SortByCrossing();
+  bool inOrder = true;
   for (size_t i = 1; i < active_.size(); ++i)
-    for (int s = 1; s < kSubRows; ++s)
-      if (active_[i - 1].crossing[s] > active_[i].crossing[s]) return false;
+    for (int s = 1; s < kSubRows; ++s) inOrder &= active_[i - 1].crossing[s] <= active_[i].crossing[s];
+  if (!inOrder) return false;
   int winding = 0;
   size_t start = 0;
   const int mask = nonZero ? ~0 : 1;

@@ -66,6 +66,7 @@ class Rasterizer {
   };
   static constexpr uint32_t kDown = 1, kOnLine = 2;
   uint32_t Crossing(float x, int dir) const;
+  uint32_t AntialiasedStep(float x) const;
   // Adds the spans inside the shape along the sample line at sy.
   void AddLineSpans(float sy, bool nonZero);
   bool AddRowSpansAtOnce(int y, bool nonZero);
