@@ -202,25 +202,41 @@ bool Rasterizer::AddRowSpansAtOnce(int y, bool nonZero) {
   int winding = 0;
   size_t start = 0;
   const int mask = nonZero ? ~0 : 1;
+  bool sorted = true;
   for (size_t i = 0; i < active_.size(); ++i) {
     const bool was = (winding & mask) != 0;
     winding += (active_[i].crossing[0] & kDown) ? 1 : -1;
     const bool is = (winding & mask) != 0;
     if (is == was) continue;
-    if (is) {
-      start = i;
-      continue;
-    }
-    for (int s = 0; s < kSubRows; ++s) {
-      const uint32_t from = active_[start].crossing[s] >> 2, to = active_[i].crossing[s] >> 2;
-      if (from < to) {
-        spanEnds_.push_back(from << 1 | 1);
-        spanEnds_.push_back(to << 1);
-      }
-    }
+    if (is) start = i;
+    else sorted &= AddSpansBetween(active_[start], active_[i]);
   }
-  InsertionSort(spanEnds_.begin(), spanEnds_.end(), std::less<>());
+  // Spans close together may reach past each other from line to line.
+  if (!sorted) InsertionSort(spanEnds_.begin(), spanEnds_.end(), std::less<>());
   return true;
+}
+
+// Adds the ends of the spans from `left` to `right` on the row's sample lines,
+// in order, and tells whether they came after those already there. An
+// edge's crossings run one way down a row, so each side's ends are in order
+// from its first line or from its last.
+bool Rasterizer::AddSpansBetween(const ActiveEdge& left, const ActiveEdge& right) {
+  const auto lineInOrder = [](const ActiveEdge& edge, int k) {
+    return edge.crossing[0] <= edge.crossing[kSubRows - 1] ? k : kSubRows - 1 - k;
+  };
+  const auto nonEmpty = [&](int s) { return left.crossing[s] >> 2 < right.crossing[s] >> 2; };
+  uint32_t starts[kSubRows], ends[kSubRows];
+  int count = 0;
+  for (int k = 0; k < kSubRows; ++k)
+    if (const int s = lineInOrder(left, k); nonEmpty(s)) starts[count++] = (left.crossing[s] >> 2) << 1 | 1;
+  count = 0;
+  for (int k = 0; k < kSubRows; ++k)
+    if (const int s = lineInOrder(right, k); nonEmpty(s)) ends[count++] = (right.crossing[s] >> 2) << 1;
+  if (count == 0) return true;
+  const size_t at = spanEnds_.size();
+  spanEnds_.resize(at + 2 * count);
+  std::merge(starts, starts + count, ends, ends + count, spanEnds_.begin() + at);
+  return at == 0 || spanEnds_[at - 1] <= spanEnds_[at];
 }
 
 // From one sample line to the next the edges mostly keep their order.

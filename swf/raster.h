@@ -70,6 +70,7 @@ class Rasterizer {
   // Adds the spans inside the shape along the sample line at sy.
   void AddLineSpans(float sy, bool nonZero);
   bool AddRowSpansAtOnce(int y, bool nonZero);
+  bool AddSpansBetween(const ActiveEdge& left, const ActiveEdge& right);
   void SortByCrossing();
   void MergeLineEnds();  // into the row's sorted ends
   // Hands the row's coverage, summed from its span ends, to the sink.
