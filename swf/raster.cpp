@@ -19,6 +19,29 @@ inline uint32_t Pack(int r, int g, int b, int a) {
 
 inline int Div255(int v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
 
+// A pixel's four bytes each times k / 255, rounded as Div255 does: two
+// channels at a time, one in each 16-bit half of a word.
+inline uint32_t Scale(uint32_t pixel, uint32_t k) {
+  uint32_t even = (pixel & 0x00ff00ffu) * k + 0x00800080u;
+  uint32_t odd = (pixel >> 8 & 0x00ff00ffu) * k + 0x00800080u;
+  even = (even + (even >> 8 & 0x00ff00ffu)) >> 8 & 0x00ff00ffu;
+  odd = (odd + (odd >> 8 & 0x00ff00ffu)) & 0xff00ff00u;
+  return even | odd;
+}
+
+// A premultiplied source over the pixel at d, each byte wrapping on its own.
+// Pixels are read as words, red lowest and alpha highest.
+static_assert(std::endian::native == std::endian::little);
+inline void Over(uint8_t* d, uint32_t source) {
+  uint32_t pixel;
+  std::memcpy(&pixel, d, 4);
+  const uint32_t under = Scale(pixel, 255u - (source >> 24));
+  const uint32_t even = ((source & 0x00ff00ffu) + (under & 0x00ff00ffu)) & 0x00ff00ffu;
+  const uint32_t odd = ((source >> 8 & 0x00ff00ffu) + (under >> 8 & 0x00ff00ffu)) & 0x00ff00ffu;
+  pixel = even | odd << 8;
+  std::memcpy(d, &pixel, 4);
+}
+
 // For lists that are nearly in order already, where it takes few moves.
 template <typename It, typename Less>
 void InsertionSort(It first, It last, Less less) {
@@ -512,7 +535,17 @@ uint32_t Painter::Sample(double x, double y) const {
 }
 
 void Painter::Span(int y, int x0, int x1, const uint8_t* coverage) {
-  Blend(y, x0, x1, [coverage, x0](int x) { return coverage[x - x0]; });
+  if (paint_.kind != FillKind::Solid || mask_) {
+    Blend(y, x0, x1, [coverage, x0](int x) { return coverage[x - x0]; });
+    return;
+  }
+  if (y < 0 || y >= target_.height) return;
+  x1 = std::min(x1, target_.width);
+  uint8_t* pixels = &target_.rgba[static_cast<size_t>(y) * target_.width * 4];
+  uint32_t colour;
+  std::memcpy(&colour, paint_.premul, 4);
+  for (int x = x0; x < x1; ++x)
+    if (const uint8_t c = coverage[x - x0]) Over(pixels + x * 4, c == 255 ? colour : Scale(colour, c));
 }
 
 void Painter::Run(int y, int x0, int x1, uint8_t coverage) {
@@ -536,11 +569,10 @@ void Painter::RunOfSolid(uint8_t* pixels, int count, uint8_t coverage) const {
     for (int i = 0; i < count; ++i) std::memcpy(pixels + i * 4, &colour, 4);
     return;
   }
-  int s[4];
-  for (int c = 0; c < 4; ++c) s[c] = coverage == 255 ? paint_.premul[c] : Div255(paint_.premul[c] * coverage);
-  const int inv = 255 - s[3];
-  for (int i = 0; i < count * 4; i += 4)
-    for (int c = 0; c < 4; ++c) pixels[i + c] = static_cast<uint8_t>(s[c] + Div255(pixels[i + c] * inv));
+  uint32_t colour;
+  std::memcpy(&colour, paint_.premul, 4);
+  if (coverage != 255) colour = Scale(colour, coverage);
+  for (int i = 0; i < count; ++i) Over(pixels + i * 4, colour);
 }
 
 template <typename CoverageAt>
