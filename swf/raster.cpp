@@ -140,9 +140,9 @@ void Rasterizer::Fill(bool nonZero, SpanSink& sink) {
   size_t next = 0;
   for (int y = firstRow; y < height_; ++y) {
     if (next >= edges_.size() && active_.empty()) break;
-    // New edges go last, placed at their top; the next sort moves them in.
+    // New edges go last; the next row taken at once sorts them in.
     for (; next < edges_.size() && edges_[next].y0 < y + 1; ++next)
-      active_.push_back({{Crossing(edges_[next].x0, 0) & ~kOnLine}, static_cast<uint32_t>(next)});
+      active_.push_back({{}, static_cast<uint32_t>(next)});
     active_.erase(std::remove_if(active_.begin(), active_.end(),
                                  [&](const ActiveEdge& a) { return edges_[a.edge].y1 <= y; }),
                   active_.end());
@@ -155,12 +155,13 @@ void Rasterizer::Fill(bool nonZero, SpanSink& sink) {
 }
 
 // A crossing is its place in steps, clamped to the picture, shifted up by
-// two bits: kOnLine, and kDown where the edge goes down. Without
+// one bit that is kDown where the edge goes down, so that the ends of spans
+// keep the same form. Without
 // anti-aliasing it lands on the pixel boundary left of the first centre inside.
 uint32_t Rasterizer::Crossing(float x, int dir) const {
   const uint32_t step = antialias_ ? AntialiasedStep(x)
                                    : static_cast<uint32_t>(std::clamp(static_cast<int>(std::ceil(x - 0.5f)), 0, width_) * kFix);
-  return step << 2 | kOnLine | (dir > 0 ? kDown : 0u);
+  return step << 1 | (dir > 0 ? kDown : 0u);
 }
 
 // Rounded to the nearest step; a crossing that is not a number goes to 0.
@@ -169,32 +170,26 @@ uint32_t Rasterizer::AntialiasedStep(float x) const {
 }
 
 void Rasterizer::AddLineSpans(float sy, bool nonZero) {
-  // An edge off this line keeps its last place, marked off the line, so
-  // the active edges stay close to their order and sort in few moves.
-  int onLine = 0;
-  for (ActiveEdge& a : active_) {
+  crossings_.clear();
+  for (const ActiveEdge& a : active_) {
     const REdge& e = edges_[a.edge];
-    if (sy >= e.y0 && sy < e.y1) {
-      a.crossing[0] = Crossing(e.x0 + (sy - e.y0) * e.slope, e.dir);
-      ++onLine;
-    } else {
-      a.crossing[0] &= ~kOnLine;
-    }
+    if (sy >= e.y0 && sy < e.y1) crossings_.push_back(Crossing(e.x0 + (sy - e.y0) * e.slope, e.dir));
   }
-  if (onLine < 2) return;
-  SortByCrossing();
+  if (crossings_.size() < 2) return;
+  // Few, and mostly two.
+  if (crossings_.size() > 32) std::sort(crossings_.begin(), crossings_.end());
+  else InsertionSort(crossings_.begin(), crossings_.end(), std::less<>());
   // Crossings at one step may come in any order: the spans between them are empty.
   lineEnds_.clear();
   int winding = 0;
   uint32_t start = 0;
   const int mask = nonZero ? ~0 : 1;
-  for (const ActiveEdge& a : active_) {
-    if (!(a.crossing[0] & kOnLine)) continue;
+  for (uint32_t c : crossings_) {
     const bool was = (winding & mask) != 0;
-    winding += (a.crossing[0] & kDown) ? 1 : -1;
+    winding += (c & kDown) ? 1 : -1;
     const bool is = (winding & mask) != 0;
     if (is == was) continue;
-    const uint32_t at = a.crossing[0] >> 2;
+    const uint32_t at = c >> 1;
     if (is) {
       start = at;
     } else if (start < at) {
@@ -214,8 +209,8 @@ bool Rasterizer::AddRowSpansAtOnce(int y, bool nonZero) {
   for (ActiveEdge& a : active_) {
     const REdge& e = edges_[a.edge];
     if (!(lines[0] >= e.y0 && lines[kSubRows - 1] < e.y1)) return false;
-    const uint32_t flags = kOnLine | (e.dir > 0 ? kDown : 0u);
-    for (int s = 0; s < kSubRows; ++s) a.crossing[s] = AntialiasedStep(e.x0 + (lines[s] - e.y0) * e.slope) << 2 | flags;
+    const uint32_t down = e.dir > 0 ? kDown : 0u;
+    for (int s = 0; s < kSubRows; ++s) a.crossing[s] = AntialiasedStep(e.x0 + (lines[s] - e.y0) * e.slope) << 1 | down;
   }
   SortByCrossing();
   bool inOrder = true;
@@ -247,14 +242,14 @@ bool Rasterizer::AddSpansBetween(const ActiveEdge& left, const ActiveEdge& right
   const auto lineInOrder = [](const ActiveEdge& edge, int k) {
     return edge.crossing[0] <= edge.crossing[kSubRows - 1] ? k : kSubRows - 1 - k;
   };
-  const auto nonEmpty = [&](int s) { return left.crossing[s] >> 2 < right.crossing[s] >> 2; };
+  const auto nonEmpty = [&](int s) { return left.crossing[s] >> 1 < right.crossing[s] >> 1; };
   uint32_t starts[kSubRows], ends[kSubRows];
   int count = 0;
   for (int k = 0; k < kSubRows; ++k)
-    if (const int s = lineInOrder(left, k); nonEmpty(s)) starts[count++] = (left.crossing[s] >> 2) << 1 | 1;
+    if (const int s = lineInOrder(left, k); nonEmpty(s)) starts[count++] = left.crossing[s] | 1;
   count = 0;
   for (int k = 0; k < kSubRows; ++k)
-    if (const int s = lineInOrder(right, k); nonEmpty(s)) ends[count++] = (right.crossing[s] >> 2) << 1;
+    if (const int s = lineInOrder(right, k); nonEmpty(s)) ends[count++] = right.crossing[s] & ~1u;
   if (count == 0) return true;
   const size_t at = spanEnds_.size();
   spanEnds_.resize(at + 2 * count);

@@ -60,11 +60,10 @@ class Rasterizer {
     int dir;
   };
   struct ActiveEdge {
-    // On the row's sample lines, or the last one in [0]; see Crossing().
-    uint32_t crossing[kSubRows];
-    uint32_t edge;      // into edges_
+    uint32_t crossing[kSubRows];  // on the sample lines of a row taken at once, see Crossing()
+    uint32_t edge;                // into edges_
   };
-  static constexpr uint32_t kDown = 1, kOnLine = 2;
+  static constexpr uint32_t kDown = 1;
   uint32_t Crossing(float x, int dir) const;
   uint32_t AntialiasedStep(float x) const;
   // Adds the spans inside the shape along the sample line at sy.
@@ -80,7 +79,8 @@ class Rasterizer {
   float rightStep_ = 0;  // the picture's right side in steps
   std::vector<REdge> edges_;
   std::vector<uint8_t> row_;
-  std::vector<ActiveEdge> active_;  // edges met by this row, by crossing
+  std::vector<ActiveEdge> active_;   // edges met by this row, in their last order
+  std::vector<uint32_t> crossings_;  // of one sample line
   // Span ends, step << 1 and set at a start: one sample line's, and the
   // row's, sorted.
   std::vector<uint32_t> lineEnds_, spanEnds_;
