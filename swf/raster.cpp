@@ -164,9 +164,9 @@ void Rasterizer::SortByTop() {
 }
 
 // A crossing is its place in steps, clamped to the picture, shifted up by
-// one bit that is kDown where the edge goes down, so that the ends of spans
-// keep the same form. Without
-// anti-aliasing it lands on the pixel boundary left of the first centre inside.
+// one bit that is kDown where the edge goes down (span ends take the same
+// form). Without anti-aliasing it lands on the pixel boundary left of the
+// first centre inside.
 uint32_t Rasterizer::Crossing(float x, int dir) const {
   const uint32_t step = antialias_ ? AntialiasedStep(x)
                                    : static_cast<uint32_t>(std::clamp(static_cast<int>(std::ceil(x - 0.5f)), 0, width_) * kFix);
@@ -266,7 +266,7 @@ bool Rasterizer::AddSpansBetween(const ActiveEdge& left, const ActiveEdge& right
   return at == 0 || spanEnds_[at - 1] <= spanEnds_[at];
 }
 
-// From one sample line to the next the edges mostly keep their order.
+// From one row to the next the edges mostly keep their order.
 void Rasterizer::SortByCrossing() {
   InsertionSort(active_.begin(), active_.end(),
                 [](const ActiveEdge& a, const ActiveEdge& b) { return a.crossing[0] < b.crossing[0]; });

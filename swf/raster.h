@@ -20,6 +20,8 @@ struct Point {
   double x, y;
 };
 
+// A fill hands each pixel to its sink at most once, and none it leaves empty
+// as a run.
 class SpanSink {
  public:
   virtual ~SpanSink() = default;
