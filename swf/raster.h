@@ -20,8 +20,8 @@ struct Point {
   double x, y;
 };
 
-// A fill hands each pixel to its sink at most once, and none it leaves empty
-// as a run.
+// A fill hands each pixel to its sink at most once; a run is never of
+// coverage 0.
 class SpanSink {
  public:
   virtual ~SpanSink() = default;
