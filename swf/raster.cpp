@@ -131,18 +131,18 @@ void Rasterizer::Polygon(const Point* points, size_t count) {
 // gives its exact covered length on every line, so the list is all a row needs.
 void Rasterizer::Fill(bool nonZero, SpanSink& sink) {
   if (edges_.empty() || width_ == 0 || height_ == 0) return;
-  SortByTop();
+  std::sort(edges_.begin(), edges_.end(), [](const REdge& a, const REdge& b) { return a.y0 < b.y0; });
   row_.resize(width_);
   active_.clear();
   rightStep_ = static_cast<float>(width_ * kFix);
   const int samples = antialias_ ? kSubRows : 1;
-  const auto edgeAt = [&](size_t i) { return static_cast<uint32_t>(byTop_[i]); };
-  const int firstRow = std::max(0, static_cast<int>(std::floor(edges_[edgeAt(0)].y0)));
+  const int firstRow = std::max(0, static_cast<int>(std::floor(edges_.front().y0)));
   size_t next = 0;
   for (int y = firstRow; y < height_; ++y) {
     if (next >= edges_.size() && active_.empty()) break;
     // New edges go last; the next row taken at once sorts them in.
-    for (; next < edges_.size() && edges_[edgeAt(next)].y0 < y + 1; ++next) active_.push_back({{}, edgeAt(next)});
+    for (; next < edges_.size() && edges_[next].y0 < y + 1; ++next)
+      active_.push_back({{}, static_cast<uint32_t>(next)});
     active_.erase(std::remove_if(active_.begin(), active_.end(),
                                  [&](const ActiveEdge& a) { return edges_[a.edge].y1 <= y; }),
                   active_.end());
@@ -152,15 +152,6 @@ void Rasterizer::Fill(bool nonZero, SpanSink& sink) {
       for (int s = 0; s < samples; ++s) AddLineSpans(y + (antialias_ ? (s + 0.5f) / samples : 0.5f), nonZero);
     if (!spanEnds_.empty()) EmitRow(y, samples, sink);
   }
-}
-
-// Edges are taken in from the top down. Their tops are not negative, so
-// their bits sort as they do; a top of -0 is made +0 first.
-void Rasterizer::SortByTop() {
-  byTop_.resize(edges_.size());
-  for (size_t i = 0; i < edges_.size(); ++i)
-    byTop_[i] = static_cast<uint64_t>(std::bit_cast<uint32_t>(edges_[i].y0 + 0.0f)) << 32 | i;
-  std::sort(byTop_.begin(), byTop_.end());
 }
 
 // A crossing is its place in steps, clamped to the picture, shifted up by

@@ -66,7 +66,6 @@ class Rasterizer {
     uint32_t edge;                // into edges_
   };
   static constexpr uint32_t kDown = 1;
-  void SortByTop();
   uint32_t Crossing(float x, int dir) const;
   uint32_t AntialiasedStep(float x) const;
   // Adds the spans inside the shape along the sample line at sy.
@@ -81,7 +80,6 @@ class Rasterizer {
   bool antialias_ = true;
   float rightStep_ = 0;  // the picture's right side in steps
   std::vector<REdge> edges_;
-  std::vector<uint64_t> byTop_;  // top's bits << 32 | index into edges_, sorted
   std::vector<uint8_t> row_;
   std::vector<ActiveEdge> active_;   // edges met by this row, in their last order
   std::vector<uint32_t> crossings_;  // of one sample line
