@@ -327,13 +327,29 @@ int Rasterizer::CircleSegments(double r) const {
 
 namespace {
 
-void Circle(Rasterizer& raster, Point c, double r) {
-  const int n = raster.CircleSegments(r);
-  Point pts[Rasterizer::kMaxCircleSegments];
-  for (int i = 0; i < n; ++i) {
-    const double t = 2 * kPi * i / n;
-    pts[i] = Point{c.x + r * std::cos(t), c.y + r * std::sin(t)};
+// The corners of a unit circle cut into n segments, for every n a circle
+// can take: round joins and caps want them by the thousand.
+class UnitCircles {
+ public:
+  UnitCircles() {
+    for (int n = 1; n <= Rasterizer::kMaxCircleSegments; ++n)
+      for (int i = 0; i < n; ++i) {
+        const double t = 2 * kPi * i / n;
+        corners_[n][i] = Point{std::cos(t), std::sin(t)};
+      }
   }
+  const Point* operator[](int n) const { return corners_[n]; }
+
+ private:
+  Point corners_[Rasterizer::kMaxCircleSegments + 1][Rasterizer::kMaxCircleSegments];
+};
+
+void Circle(Rasterizer& raster, Point c, double r) {
+  static const UnitCircles circles;
+  const int n = raster.CircleSegments(r);
+  const Point* unit = circles[n];
+  Point pts[Rasterizer::kMaxCircleSegments];
+  for (int i = 0; i < n; ++i) pts[i] = Point{c.x + r * unit[i].x, c.y + r * unit[i].y};
   raster.Polygon(pts, n);
 }
 
