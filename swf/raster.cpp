@@ -4,6 +4,7 @@
 #include <cmath>
 #include <bit>
 #include <cstring>
+#include <functional>
 
 namespace swf {
 namespace {
@@ -17,6 +18,41 @@ inline uint32_t Pack(int r, int g, int b, int a) {
 }
 
 inline int Div255(int v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
+
+// A pixel's four bytes each times k / 255, rounded as Div255 does: two
+// channels at a time, one in each 16-bit half of a word.
+inline uint32_t Scale(uint32_t pixel, uint32_t k) {
+  uint32_t even = (pixel & 0x00ff00ffu) * k + 0x00800080u;
+  uint32_t odd = (pixel >> 8 & 0x00ff00ffu) * k + 0x00800080u;
+  even = (even + (even >> 8 & 0x00ff00ffu)) >> 8 & 0x00ff00ffu;
+  odd = (odd + (odd >> 8 & 0x00ff00ffu)) & 0xff00ff00u;
+  return even | odd;
+}
+
+// A premultiplied source over the pixel at d, each byte wrapping on its own.
+// Pixels are read as words, red lowest and alpha highest.
+static_assert(std::endian::native == std::endian::little);
+inline void Over(uint8_t* d, uint32_t source) {
+  uint32_t pixel;
+  std::memcpy(&pixel, d, 4);
+  const uint32_t under = Scale(pixel, 255u - (source >> 24));
+  const uint32_t even = ((source & 0x00ff00ffu) + (under & 0x00ff00ffu)) & 0x00ff00ffu;
+  const uint32_t odd = ((source >> 8 & 0x00ff00ffu) + (under >> 8 & 0x00ff00ffu)) & 0x00ff00ffu;
+  pixel = even | odd << 8;
+  std::memcpy(d, &pixel, 4);
+}
+
+// For lists that are nearly in order already, where it takes few moves.
+template <typename It, typename Less>
+void InsertionSort(It first, It last, Less less) {
+  if (first == last) return;
+  for (It i = first + 1; i != last; ++i) {
+    auto value = *i;
+    It j = i;
+    for (; j != first && less(value, *(j - 1)); --j) *j = *(j - 1);
+    *j = value;
+  }
+}
 
 }  // namespace
 
@@ -88,103 +124,200 @@ void Rasterizer::Polygon(const Point* points, size_t count) {
   }
 }
 
+// Each row is sampled along kSubRows lines (one through the centre without
+// anti-aliasing). On each line the edges' crossings, in order, give the spans
+// inside the shape by the fill rule; a span's ends go into the row's sorted
+// list of ends in steps of 1/kFix pixel. Summing the open spans over a pixel
+// gives its exact covered length on every line, so the list is all a row needs.
 void Rasterizer::Fill(bool nonZero, SpanSink& sink) {
   if (edges_.empty() || width_ == 0 || height_ == 0) return;
   std::sort(edges_.begin(), edges_.end(), [](const REdge& a, const REdge& b) { return a.y0 < b.y0; });
-  cover_.assign(width_ + 2, 0);
-  area_.assign(width_ + 2, 0);
-  row_.resize(width_ + 1);
+  row_.resize(width_);
   active_.clear();
-  touched_.clear();
+  rightStep_ = static_cast<float>(width_ * kFix);
   const int samples = antialias_ ? kSubRows : 1;
-  const int full = samples * kFix;
-  // Coverage sums are turned into bytes by a shift: full is a power of two.
-  static_assert((kSubRows & (kSubRows - 1)) == 0 && (kFix & (kFix - 1)) == 0);
-  const int fullShift = std::countr_zero(static_cast<unsigned>(full));
   const int firstRow = std::max(0, static_cast<int>(std::floor(edges_.front().y0)));
   size_t next = 0;
-  const int32_t limit = width_ * kFix;
   for (int y = firstRow; y < height_; ++y) {
     if (next >= edges_.size() && active_.empty()) break;
-    while (next < edges_.size() && edges_[next].y0 < y + 1) active_.push_back(static_cast<uint32_t>(next++));
-    active_.erase(std::remove_if(active_.begin(), active_.end(), [&](uint32_t i) { return edges_[i].y1 <= y; }),
+    // New edges go last; the next row taken at once sorts them in.
+    for (; next < edges_.size() && edges_[next].y0 < y + 1; ++next)
+      active_.push_back({{}, static_cast<uint32_t>(next)});
+    active_.erase(std::remove_if(active_.begin(), active_.end(),
+                                 [&](const ActiveEdge& a) { return edges_[a.edge].y1 <= y; }),
                   active_.end());
     if (active_.empty()) continue;
-    int minX = width_, maxX = -1;
-    for (int s = 0; s < samples; ++s) {
-      const float sy = y + (antialias_ ? (s + 0.5f) / samples : 0.5f);
-      crossings_.clear();
-      for (uint32_t i : active_) {
-        const REdge& e = edges_[i];
-        if (sy >= e.y0 && sy < e.y1) crossings_.emplace_back(e.x0 + (sy - e.y0) * e.slope, e.dir);
-      }
-      if (crossings_.size() < 2) continue;
-      std::sort(crossings_.begin(), crossings_.end(),
-                [](const std::pair<float, int>& a, const std::pair<float, int>& b) { return a.first < b.first; });
-      int winding = 0;
-      float start = 0;
-      for (const auto& [x, dir] : crossings_) {
-        const bool was = nonZero ? winding != 0 : (winding & 1) != 0;
-        winding += dir;
-        const bool is = nonZero ? winding != 0 : (winding & 1) != 0;
-        if (!was && is) {
-          start = x;
-        } else if (was && !is) {
-          if (antialias_) {
-            // Rounded to the nearest step; below zero is clamped anyway.
-            const int32_t a = std::clamp(static_cast<int32_t>(start * kFix + 0.5f), 0, limit);
-            const int32_t b = std::clamp(static_cast<int32_t>(x * kFix + 0.5f), 0, limit);
-            if (a >= b) continue;
-            const int ia = a / kFix, ib = b / kFix;
-            if (ia == ib) {
-              area_[ia] += b - a;
-              touched_.push_back(ia);
-            } else {
-              area_[ia] += kFix - (a - ia * kFix);
-              cover_[ia + 1] += kFix;
-              cover_[ib] -= kFix;
-              area_[ib] += b - ib * kFix;
-              touched_.insert(touched_.end(), {ia, ia + 1, ib});
-            }
-            minX = std::min(minX, ia);
-            maxX = std::max(maxX, ib);
-          } else {
-            const int ia = std::clamp(static_cast<int>(std::ceil(start - 0.5f)), 0, width_);
-            const int ib = std::clamp(static_cast<int>(std::ceil(x - 0.5f)), 0, width_);
-            if (ia >= ib) continue;
-            cover_[ia] += full;
-            cover_[ib] -= full;
-            touched_.insert(touched_.end(), {ia, ib});
-            minX = std::min(minX, ia);
-            maxX = std::max(maxX, ib);
-          }
-        }
-      }
-    }
-    if (maxX < minX) continue;
-    maxX = std::min(maxX, width_ - 1);
-    // Coverage changes only at the cells the spans wrote; between them it
-    // holds, and a whole run takes one value.
-    std::sort(touched_.begin(), touched_.end());
-    touched_.erase(std::unique(touched_.begin(), touched_.end()), touched_.end());
-    const auto toByte = [&](int32_t c) {
-      return static_cast<uint8_t>(std::min<int32_t>(255, (c * 255 + full / 2) >> fullShift));
-    };
-    uint8_t* out = row_.data();  // pixel x at out[x - minX]
-    int32_t running = 0;
-    int x = minX;
-    for (int cell : touched_) {
-      if (cell > maxX) break;  // past the last pixel: it only ends coverage
-      if (cell > x) std::memset(out + (x - minX), toByte(running), static_cast<size_t>(cell - x));
-      running += cover_[cell];
-      out[cell - minX] = toByte(running + area_[cell]);
-      x = cell + 1;
-    }
-    if (x <= maxX) std::memset(out + (x - minX), toByte(running), static_cast<size_t>(maxX + 1 - x));
-    for (int cell : touched_) cover_[cell] = area_[cell] = 0;
-    touched_.clear();
-    sink.Span(y, minX, maxX + 1, row_.data());
+    spanEnds_.clear();
+    if (!antialias_ || !AddRowSpansAtOnce(y, nonZero))
+      for (int s = 0; s < samples; ++s) AddLineSpans(y + (antialias_ ? (s + 0.5f) / samples : 0.5f), nonZero);
+    if (!spanEnds_.empty()) EmitRow(y, samples, sink);
   }
+}
+
+// A crossing is its place in steps, clamped to the picture, shifted up by
+// one bit that is kDown where the edge goes down (span ends take the same
+// form). Without anti-aliasing it lands on the pixel boundary left of the
+// first centre inside.
+uint32_t Rasterizer::Crossing(float x, int dir) const {
+  const uint32_t step = antialias_ ? AntialiasedStep(x)
+                                   : static_cast<uint32_t>(std::clamp(static_cast<int>(std::ceil(x - 0.5f)), 0, width_) * kFix);
+  return step << 1 | (dir > 0 ? kDown : 0u);
+}
+
+// Rounded to the nearest step; a crossing that is not a number goes to 0.
+uint32_t Rasterizer::AntialiasedStep(float x) const {
+  return static_cast<uint32_t>(static_cast<int32_t>(std::min(std::max(0.0f, x * kFix + 0.5f), rightStep_)));
+}
+
+void Rasterizer::AddLineSpans(float sy, bool nonZero) {
+  crossings_.clear();
+  for (const ActiveEdge& a : active_) {
+    const REdge& e = edges_[a.edge];
+    if (sy >= e.y0 && sy < e.y1) crossings_.push_back(Crossing(e.x0 + (sy - e.y0) * e.slope, e.dir));
+  }
+  if (crossings_.size() < 2) return;
+  // Few, and mostly two.
+  if (crossings_.size() > 32) std::sort(crossings_.begin(), crossings_.end());
+  else InsertionSort(crossings_.begin(), crossings_.end(), std::less<>());
+  // Crossings at one step may come in any order: the spans between them are empty.
+  lineEnds_.clear();
+  int winding = 0;
+  uint32_t start = 0;
+  const int mask = nonZero ? ~0 : 1;
+  for (uint32_t c : crossings_) {
+    const bool was = (winding & mask) != 0;
+    winding += (c & kDown) ? 1 : -1;
+    const bool is = (winding & mask) != 0;
+    if (is == was) continue;
+    const uint32_t at = c >> 1;
+    if (is) {
+      start = at;
+    } else if (start < at) {
+      lineEnds_.push_back(start << 1 | 1);
+      lineEnds_.push_back(at << 1);
+    }
+  }
+  MergeLineEnds();
+}
+
+// Where the edges of a row all run through its sample lines and keep their
+// order across it, that order and the winding along it are worked out once
+// and hold on every line. False, with nothing added, for other rows.
+bool Rasterizer::AddRowSpansAtOnce(int y, bool nonZero) {
+  float lines[kSubRows];
+  for (int s = 0; s < kSubRows; ++s) lines[s] = y + (s + 0.5f) / kSubRows;
+  for (ActiveEdge& a : active_) {
+    const REdge& e = edges_[a.edge];
+    if (!(lines[0] >= e.y0 && lines[kSubRows - 1] < e.y1)) return false;
+    const uint32_t down = e.dir > 0 ? kDown : 0u;
+    for (int s = 0; s < kSubRows; ++s) a.crossing[s] = AntialiasedStep(e.x0 + (lines[s] - e.y0) * e.slope) << 1 | down;
+  }
+  SortByCrossing();
+  bool inOrder = true;
+  for (size_t i = 1; i < active_.size(); ++i)
+    for (int s = 1; s < kSubRows; ++s) inOrder &= active_[i - 1].crossing[s] <= active_[i].crossing[s];
+  if (!inOrder) return false;
+  int winding = 0;
+  size_t start = 0;
+  const int mask = nonZero ? ~0 : 1;
+  bool sorted = true;
+  for (size_t i = 0; i < active_.size(); ++i) {
+    const bool was = (winding & mask) != 0;
+    winding += (active_[i].crossing[0] & kDown) ? 1 : -1;
+    const bool is = (winding & mask) != 0;
+    if (is == was) continue;
+    if (is) start = i;
+    else sorted &= AddSpansBetween(active_[start], active_[i]);
+  }
+  // Spans close together may reach past each other from line to line.
+  if (!sorted) InsertionSort(spanEnds_.begin(), spanEnds_.end(), std::less<>());
+  return true;
+}
+
+// Adds the ends of the spans from `left` to `right` on the row's sample lines,
+// in order, and tells whether they came after those already there. An
+// edge's crossings run one way down a row, so each side's ends are in order
+// from its first line or from its last.
+bool Rasterizer::AddSpansBetween(const ActiveEdge& left, const ActiveEdge& right) {
+  const auto lineInOrder = [](const ActiveEdge& edge, int k) {
+    return edge.crossing[0] <= edge.crossing[kSubRows - 1] ? k : kSubRows - 1 - k;
+  };
+  const auto nonEmpty = [&](int s) { return left.crossing[s] >> 1 < right.crossing[s] >> 1; };
+  uint32_t starts[kSubRows], ends[kSubRows];
+  int count = 0;
+  for (int k = 0; k < kSubRows; ++k)
+    if (const int s = lineInOrder(left, k); nonEmpty(s)) starts[count++] = left.crossing[s] | 1;
+  count = 0;
+  for (int k = 0; k < kSubRows; ++k)
+    if (const int s = lineInOrder(right, k); nonEmpty(s)) ends[count++] = right.crossing[s] & ~1u;
+  if (count == 0) return true;
+  const size_t at = spanEnds_.size();
+  spanEnds_.resize(at + 2 * count);
+  std::merge(starts, starts + count, ends, ends + count, spanEnds_.begin() + at);
+  return at == 0 || spanEnds_[at - 1] <= spanEnds_[at];
+}
+
+// From one row to the next the edges mostly keep their order.
+void Rasterizer::SortByCrossing() {
+  InsertionSort(active_.begin(), active_.end(),
+                [](const ActiveEdge& a, const ActiveEdge& b) { return a.crossing[0] < b.crossing[0]; });
+}
+
+// Merged from the back: the row's ends move up only past the line's, and
+// the lines of a row mostly end alike.
+void Rasterizer::MergeLineEnds() {
+  size_t row = spanEnds_.size(), line = lineEnds_.size();
+  spanEnds_.resize(row + line);
+  for (size_t at = row + line; line > 0;) {
+    if (row > 0 && spanEnds_[row - 1] > lineEnds_[line - 1]) spanEnds_[--at] = spanEnds_[--row];
+    else spanEnds_[--at] = lineEnds_[--line];
+  }
+}
+
+void Rasterizer::EmitRow(int y, int samples, SpanSink& sink) {
+  // Coverage sums of a row are turned into bytes by a shift: the most a
+  // pixel can hold is a power of two.
+  static_assert((kSubRows & (kSubRows - 1)) == 0 && (kFix & (kFix - 1)) == 0);
+  const int shift = std::countr_zero(static_cast<unsigned>(samples * kFix));
+  const auto toByte = [shift](int32_t c) {
+    return static_cast<uint8_t>(std::min<int32_t>(255, (c * 255 + (1 << shift) / 2) >> shift));
+  };
+  // Pixels with an end in them go to the sink as spans of bytes, gathered
+  // while they follow each other; between them coverage holds, as one run.
+  int cellsFrom = 0, cellCount = 0;
+  const auto flushCells = [&] {
+    if (cellCount > 0) sink.Span(y, cellsFrom, cellsFrom + cellCount, row_.data());
+    cellCount = 0;
+  };
+  const auto putCell = [&](int x, int32_t sum) {
+    if (sum == 0 || x >= width_) return;
+    if (cellCount > 0 && x != cellsFrom + cellCount) flushCells();
+    if (cellCount == 0) cellsFrom = x;
+    row_[cellCount++] = toByte(sum);
+  };
+  int open = 0;  // spans open at `at`, over all sample lines
+  int32_t at = static_cast<int32_t>(spanEnds_.front() >> 1);
+  int cell = at / kFix;  // the pixel being summed
+  int32_t sum = 0;       // its coverage up to `at`
+  for (uint32_t end : spanEnds_) {
+    const int32_t pos = static_cast<int32_t>(end >> 1);
+    const int x = pos / kFix;
+    if (x > cell) {
+      putCell(cell, sum + open * ((cell + 1) * kFix - at));
+      if (open > 0 && x > cell + 1) {
+        flushCells();
+        sink.Run(y, cell + 1, x, toByte(open * kFix));
+      }
+      cell = x;
+      at = x * kFix;
+      sum = 0;
+    }
+    sum += open * (pos - at);
+    at = pos;
+    open += (end & 1) ? 1 : -1;
+  }
+  putCell(cell, sum);
+  flushCells();
 }
 
 int Rasterizer::CircleSegments(double r) const {
@@ -194,13 +327,29 @@ int Rasterizer::CircleSegments(double r) const {
 
 namespace {
 
-void Circle(Rasterizer& raster, Point c, double r) {
-  const int n = raster.CircleSegments(r);
-  Point pts[Rasterizer::kMaxCircleSegments];
-  for (int i = 0; i < n; ++i) {
-    const double t = 2 * kPi * i / n;
-    pts[i] = Point{c.x + r * std::cos(t), c.y + r * std::sin(t)};
+// The corners of a unit circle cut into n segments, for every n a circle
+// can take: round joins and caps want them by the thousand.
+class UnitCircles {
+ public:
+  UnitCircles() {
+    for (int n = 1; n <= Rasterizer::kMaxCircleSegments; ++n)
+      for (int i = 0; i < n; ++i) {
+        const double t = 2 * kPi * i / n;
+        corners_[n][i] = Point{std::cos(t), std::sin(t)};
+      }
   }
+  const Point* operator[](int n) const { return corners_[n]; }
+
+ private:
+  Point corners_[Rasterizer::kMaxCircleSegments + 1][Rasterizer::kMaxCircleSegments];
+};
+
+void Circle(Rasterizer& raster, Point c, double r) {
+  static const UnitCircles circles;
+  const int n = raster.CircleSegments(r);
+  const Point* unit = circles[n];
+  Point pts[Rasterizer::kMaxCircleSegments];
+  for (int i = 0; i < n; ++i) pts[i] = Point{c.x + r * unit[i].x, c.y + r * unit[i].y};
   raster.Polygon(pts, n);
 }
 
@@ -402,6 +551,48 @@ uint32_t Painter::Sample(double x, double y) const {
 }
 
 void Painter::Span(int y, int x0, int x1, const uint8_t* coverage) {
+  if (paint_.kind != FillKind::Solid || mask_) {
+    Blend(y, x0, x1, [coverage, x0](int x) { return coverage[x - x0]; });
+    return;
+  }
+  if (y < 0 || y >= target_.height) return;
+  x1 = std::min(x1, target_.width);
+  uint8_t* pixels = &target_.rgba[static_cast<size_t>(y) * target_.width * 4];
+  uint32_t colour;
+  std::memcpy(&colour, paint_.premul, 4);
+  for (int x = x0; x < x1; ++x)
+    if (const uint8_t c = coverage[x - x0]) Over(pixels + x * 4, c == 255 ? colour : Scale(colour, c));
+}
+
+void Painter::Run(int y, int x0, int x1, uint8_t coverage) {
+  if (paint_.kind != FillKind::Solid || mask_) {
+    Blend(y, x0, x1, [coverage](int) { return coverage; });
+    return;
+  }
+  if (y < 0 || y >= target_.height) return;
+  x1 = std::min(x1, target_.width);
+  if (x0 >= x1) return;
+  RunOfSolid(&target_.rgba[(static_cast<size_t>(y) * target_.width + x0) * 4], x1 - x0, coverage);
+}
+
+// A solid colour over a run is the same source on every pixel: an opaque
+// one fully covered is stored as it is, a pixel at a time, which the
+// compiler turns into wide stores.
+void Painter::RunOfSolid(uint8_t* pixels, int count, uint8_t coverage) const {
+  if (coverage == 255 && paint_.premul[3] == 255) {
+    uint32_t colour;
+    std::memcpy(&colour, paint_.premul, 4);
+    for (int i = 0; i < count; ++i) std::memcpy(pixels + i * 4, &colour, 4);
+    return;
+  }
+  uint32_t colour;
+  std::memcpy(&colour, paint_.premul, 4);
+  if (coverage != 255) colour = Scale(colour, coverage);
+  for (int i = 0; i < count; ++i) Over(pixels + i * 4, colour);
+}
+
+template <typename CoverageAt>
+void Painter::Blend(int y, int x0, int x1, CoverageAt coverageAt) {
   if (y < 0 || y >= target_.height) return;
   x1 = std::min(x1, target_.width);
   uint8_t* row = &target_.rgba[static_cast<size_t>(y) * target_.width * 4];
@@ -410,7 +601,7 @@ void Painter::Span(int y, int x0, int x1, const uint8_t* coverage) {
   // Most pixels of an opaque colour are fully covered: they take the colour as it is.
   const bool opaqueSolid = solid && paint_.premul[3] == 255;
   for (int x = x0; x < x1; ++x) {
-    int cov = coverage[x - x0];
+    int cov = coverageAt(x);
     if (mask) cov = Div255(cov * mask[x]);
     if (cov == 0) continue;
     if (cov == 255 && opaqueSolid) {
@@ -441,6 +632,12 @@ void Painter::Span(int y, int x0, int x1, const uint8_t* coverage) {
     const int inv = 255 - s[3];
     for (int c = 0; c < 4; ++c) d[c] = static_cast<uint8_t>(s[c] + Div255(d[c] * inv));
   }
+}
+
+void MaskSink::Run(int y, int x0, int x1, uint8_t coverage) {
+  uint8_t* row = &mask_[static_cast<size_t>(y) * width_];
+  x1 = std::min(x1, width_);
+  for (int x = x0; x < x1; ++x) row[x] = static_cast<uint8_t>(coverage + Div255(row[x] * (255 - coverage)));
 }
 
 void MaskSink::Span(int y, int x0, int x1, const uint8_t* coverage) {

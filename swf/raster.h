@@ -20,11 +20,16 @@ struct Point {
   double x, y;
 };
 
+// A fill hands each pixel to its sink at most once; a run is never of
+// coverage 0.
 class SpanSink {
  public:
   virtual ~SpanSink() = default;
   // Coverage 0..255 of pixels x0 .. x1-1 of row y.
   virtual void Span(int y, int x0, int x1, const uint8_t* coverage) = 0;
+  // Pixels x0 .. x1-1 of row y all take the one coverage 1..255: the inside
+  // of a shape comes as runs, so a sink can fill them at once.
+  virtual void Run(int y, int x0, int x1, uint8_t coverage) = 0;
 };
 
 class Rasterizer {
@@ -56,14 +61,31 @@ class Rasterizer {
     float x0, y0, x1, y1, slope;
     int dir;
   };
+  struct ActiveEdge {
+    uint32_t crossing[kSubRows];  // on the sample lines of a row taken at once, see Crossing()
+    uint32_t edge;                // into edges_
+  };
+  static constexpr uint32_t kDown = 1;
+  uint32_t Crossing(float x, int dir) const;
+  uint32_t AntialiasedStep(float x) const;
+  // Adds the spans inside the shape along the sample line at sy.
+  void AddLineSpans(float sy, bool nonZero);
+  bool AddRowSpansAtOnce(int y, bool nonZero);
+  bool AddSpansBetween(const ActiveEdge& left, const ActiveEdge& right);
+  void SortByCrossing();
+  void MergeLineEnds();  // into the row's sorted ends
+  // Hands the row's coverage, summed from its span ends, to the sink.
+  void EmitRow(int y, int samples, SpanSink& sink);
   int width_ = 0, height_ = 0;
   bool antialias_ = true;
+  float rightStep_ = 0;  // the picture's right side in steps
   std::vector<REdge> edges_;
-  std::vector<int32_t> cover_, area_;
   std::vector<uint8_t> row_;
-  std::vector<std::pair<float, int>> crossings_;
-  std::vector<uint32_t> active_;
-  std::vector<int> touched_;  // cells of cover_ and area_ written in this row
+  std::vector<ActiveEdge> active_;   // edges met by this row, in their last order
+  std::vector<uint32_t> crossings_;  // of one sample line
+  // Span ends, step << 1 and set at a start: one sample line's, and the
+  // row's, sorted.
+  std::vector<uint32_t> lineEnds_, spanEnds_;
   std::vector<Point> mapped_;
   Matrix transform_;
   bool hasTransform_ = false;
@@ -94,8 +116,12 @@ class Painter : public SpanSink {
  public:
   Painter(Image& target, const Paint& paint, const uint8_t* mask) : target_(target), paint_(paint), mask_(mask) {}
   void Span(int y, int x0, int x1, const uint8_t* coverage) override;
+  void Run(int y, int x0, int x1, uint8_t coverage) override;
 
  private:
+  template <typename CoverageAt>
+  void Blend(int y, int x0, int x1, CoverageAt coverageAt);
+  void RunOfSolid(uint8_t* pixels, int count, uint8_t coverage) const;
   uint32_t Sample(double x, double y) const;
   Image& target_;
   const Paint& paint_;
@@ -108,6 +134,7 @@ class MaskSink : public SpanSink {
  public:
   MaskSink(std::vector<uint8_t>& mask, int width) : mask_(mask), width_(width) {}
   void Span(int y, int x0, int x1, const uint8_t* coverage) override;
+  void Run(int y, int x0, int x1, uint8_t coverage) override;
 
  private:
   std::vector<uint8_t>& mask_;

@@ -1,0 +1,165 @@
+// The scan-line rasteriser against the plain way of sampling a shape, and
+// the painter's blending against the per-channel sums it stands for.
+#include "swf/raster.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Outline = std::vector<swf::Point>;  // closed: the last point joins the first
+
+// The coverage the sink is handed, one byte a pixel; fails the test where a
+// pixel comes twice in one fill, or a run comes empty or off the picture.
+class CoverageSink : public swf::SpanSink {
+ public:
+  CoverageSink(int width, int height) : width_(width), height_(height), coverage_(width * height, 0) {}
+  void Span(int y, int x0, int x1, const uint8_t* coverage) override {
+    for (int x = x0; x < x1; ++x) Put(x, y, coverage[x - x0]);
+  }
+  void Run(int y, int x0, int x1, uint8_t coverage) override {
+    EXPECT_NE(coverage, 0) << "an empty run at row " << y;
+    for (int x = x0; x < x1; ++x) Put(x, y, coverage);
+  }
+  const std::vector<uint8_t>& coverage() const { return coverage_; }
+
+ private:
+  void Put(int x, int y, uint8_t c) {
+    ASSERT_TRUE(x >= 0 && x < width_ && y >= 0 && y < height_) << x << "," << y;
+    const size_t at = static_cast<size_t>(y) * width_ + x;
+    EXPECT_EQ(written_.count(at), 0u) << "pixel " << x << "," << y << " handed over twice";
+    written_.insert(at);
+    coverage_[at] = c;
+  }
+  int width_, height_;
+  std::vector<uint8_t> coverage_;
+  std::set<size_t> written_;
+};
+
+// Each sample line's crossings of every edge, sorted, the winding walked
+// along them, and the inside's length in each pixel summed in 1/256 steps.
+std::vector<uint8_t> PlainCoverage(const std::vector<Outline>& shape, int width, int height, bool nonZero,
+                                   bool antialias) {
+  std::vector<uint8_t> out(width * height, 0);
+  const int lines = antialias ? swf::Rasterizer::kSubRows : 1;
+  for (int y = 0; y < height; ++y) {
+    std::vector<int> steps(width, 0);  // covered 1/256 pixels, over all lines
+    for (int s = 0; s < lines; ++s) {
+      const double sy = y + (s + 0.5) / lines;
+      std::vector<std::pair<double, int>> crossings;
+      for (const Outline& o : shape)
+        for (size_t i = 0; i < o.size(); ++i) {
+          swf::Point a = o[i], b = o[(i + 1) % o.size()];
+          const int dir = a.y < b.y ? 1 : -1;
+          if (a.y > b.y) std::swap(a, b);
+          if (a.y != b.y && sy >= a.y && sy < b.y) crossings.push_back({a.x + (sy - a.y) * (b.x - a.x) / (b.y - a.y), dir});
+        }
+      std::sort(crossings.begin(), crossings.end());
+      int winding = 0;
+      double start = 0;
+      for (const auto& [x, dir] : crossings) {
+        const bool was = nonZero ? winding != 0 : winding % 2 != 0;
+        winding += dir;
+        const bool is = nonZero ? winding != 0 : winding % 2 != 0;
+        if (!was && is) start = x;
+        if (!was || is) continue;
+        if (antialias) {
+          const long from = std::clamp(std::lround(start * 256), 0L, width * 256L);
+          const long to = std::clamp(std::lround(x * 256), 0L, width * 256L);
+          for (long t = from; t < to; ++t) ++steps[t / 256];
+        } else {
+          for (int px = std::max(0, static_cast<int>(std::ceil(start - 0.5))); px < width && px + 0.5 < x; ++px)
+            steps[px] += 256;
+        }
+      }
+    }
+    for (int x = 0; x < width; ++x)
+      out[y * width + x] = static_cast<uint8_t>(std::min(255, (steps[x] * 255 + lines * 128) / (lines * 256)));
+  }
+  return out;
+}
+
+std::string Picture(const std::vector<uint8_t>& c, int width) {
+  std::string s;
+  for (size_t i = 0; i < c.size(); ++i) {
+    s += c[i] == 0 ? '.' : c[i] == 255 ? '#' : '+';
+    if ((i + 1) % width == 0) s += '\n';
+  }
+  return s;
+}
+
+}  // namespace
+
+// Corners on an eighth of a pixel and slopes of powers of two keep every
+// crossing exact, so the two ways must agree to the byte.
+TEST(SwfRaster, CoverageIsWhatSamplingEachLineGives) {
+  struct Case {
+    const char* name;
+    std::vector<Outline> shape;
+  };
+  const Case cases[] = {
+      {"overlapping squares, winding 2 where they meet",
+       {{{2, 2}, {10, 2}, {10, 10}, {2, 10}}, {{6.5, 6.25}, {14.75, 6.25}, {14.75, 13.5}, {6.5, 13.5}}}},
+      {"diamond", {{{10, 1}, {18.5, 9.5}, {10, 18}, {1.5, 9.5}}}},
+      {"two slivers leaning so far their lines reach past each other",
+       {{{1, 1}, {2, 1}, {18, 5}, {17, 5}}, {{2.5, 1}, {3.5, 1}, {19.5, 5}, {18.5, 5}}}},
+      {"bow tie: edges cross inside a row", {{{2, 1.5}, {14, 13.5}, {14, 1.5}, {2, 13.5}}}},
+      {"a square inside another, turning the other way", {{{1, 1}, {19, 1}, {19, 19}, {1, 19}},
+                                                          {{5.125, 5.125}, {5.125, 12.875}, {12.875, 12.875}, {12.875, 5.125}}}},
+      {"beyond every side of the picture", {{{-5, -3}, {8.5, -3}, {8.5, 40}, {-5, 40}}, {{12, 4}, {44, 12}, {12, 20}}}},
+      {"thinner than a sample line apart", {{{3, 3.25}, {17, 3.25}, {17, 3.375}, {3, 3.375}}}},
+  };
+  constexpr int kWidth = 20, kHeight = 20;
+  swf::Rasterizer raster;
+  for (const Case& c : cases)
+    for (const bool antialias : {true, false})
+      for (const bool nonZero : {true, false}) {
+        raster.Reset(kWidth, kHeight, antialias);
+        for (const Outline& o : c.shape)
+          for (size_t i = 0; i < o.size(); ++i) raster.Line(o[i], o[(i + 1) % o.size()]);
+        CoverageSink sink(kWidth, kHeight);
+        raster.Fill(nonZero, sink);
+        const std::vector<uint8_t> expected = PlainCoverage(c.shape, kWidth, kHeight, nonZero, antialias);
+        EXPECT_EQ(sink.coverage(), expected) << c.name << (antialias ? ", anti-aliased" : ", aliased")
+                                             << (nonZero ? ", non-zero" : ", even-odd") << "\ngot\n"
+                                             << Picture(sink.coverage(), kWidth) << "expected\n"
+                                             << Picture(expected, kWidth);
+      }
+}
+
+// Every coverage of a see-through colour over a grey, through a span and
+// through a run, against the rounded per-channel sums.
+TEST(SwfRaster, PaintingBlendsEachChannelRounded) {
+  const auto div255 = [](int v) { return (2 * v + 255) / 510; };
+  swf::Paint paint;
+  const uint8_t colour[4] = {200, 17, 90, 201};  // premultiplied
+  std::copy(colour, colour + 4, paint.premul);
+  const uint8_t under[4] = {37, 255, 128, 255};
+  for (const bool asRun : {false, true}) {
+    swf::Image picture;
+    picture.width = 256;
+    picture.height = 1;
+    for (int x = 0; x < 256; ++x) picture.rgba.insert(picture.rgba.end(), under, under + 4);
+    swf::Painter painter(picture, paint, nullptr);
+    std::vector<uint8_t> coverage(256);
+    for (int x = 0; x < 256; ++x) coverage[x] = static_cast<uint8_t>(x);
+    if (asRun) {
+      for (int x = 1; x < 256; ++x) painter.Run(0, x, x + 1, static_cast<uint8_t>(x));
+    } else {
+      painter.Span(0, 0, 256, coverage.data());
+    }
+    for (int cov = 0; cov < 256; ++cov) {
+      const int alpha = div255(colour[3] * cov);
+      for (int c = 0; c < 4; ++c) {
+        const int expected = div255(colour[c] * cov) + div255(under[c] * (255 - alpha));
+        ASSERT_EQ(picture.rgba[cov * 4 + c], expected)
+            << (asRun ? "run" : "span") << ", coverage " << cov << ", channel " << c;
+      }
+    }
+  }
+}
