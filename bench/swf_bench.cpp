@@ -169,9 +169,15 @@ void SwfRenderOurs(benchmark::State& state) {
         raster.Reset(scene.width, scene.height, true);
         if (path.stroke) {
           for (const auto& contour : path.contours) {
+            // Joins as the renderer makes them: round where segments meet,
+            // plain between the pieces of one flattened curve.
             std::vector<swf::Point> pts{contour.front().a};
-            for (const Seg& s : contour) Flatten(s, pts);
-            std::vector<bool> corner(pts.size(), true);
+            std::vector<bool> corner{true};
+            for (const Seg& s : contour) {
+              Flatten(s, pts);
+              corner.resize(pts.size(), false);
+              corner.back() = true;
+            }
             swf::StrokePath(raster, pts, corner, path.width, swf::Cap::Round, swf::Cap::Round, swf::Join::Round, 3);
           }
         } else {
