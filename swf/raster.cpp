@@ -371,6 +371,65 @@ void RoundJoinWedge(Rasterizer& raster, Point p, Point from, Point to, double r)
   raster.Polygon(pts, static_cast<size_t>(k) + 2);
 }
 
+double SegmentLength(const std::vector<Point>& pts, size_t i) {
+  return std::hypot(pts[i + 1].x - pts[i].x, pts[i + 1].y - pts[i].y);
+}
+
+// The outline of the segments between points `from` and `to`, joined
+// plainly, as one polygon: the left offsets forward, the right ones back,
+// the outer side of each turn cut straight and the inner side taken at the
+// crossing of the two offsets, which is where the segments' quads meet.
+// False when a segment has no length or a turn's inner crossing would reach
+// past a neighbouring segment: there the outline would fold over itself.
+template <typename Ends>
+bool RunOutline(const std::vector<Point>& pts, size_t from, size_t to, double h, Ends ends,
+                std::vector<Point>& outline) {
+  if (to - from < 2) return false;  // one segment: its quad is the outline
+  const double hh = h * h;
+  std::vector<Point> left, right;
+  Point previous{}, first{}, last{};
+  double previousReach = 0;
+  for (size_t i = from; i < to; ++i) {
+    const double dx = pts[i + 1].x - pts[i].x, dy = pts[i + 1].y - pts[i].y;
+    const double len = std::sqrt(dx * dx + dy * dy);
+    if (len < 1e-9) return false;
+    const Point nv{-dy / len * h, dx / len * h};
+    if (i == from) {
+      ends(i, nv, first, last);
+      left.push_back({first.x + nv.x, first.y + nv.y});
+      right.push_back({first.x - nv.x, first.y - nv.y});
+    } else {
+      const Point p = pts[i];
+      const double cross = previous.x * nv.y - previous.y * nv.x, dot = previous.x * nv.x + previous.y * nv.y;
+      if (hh + dot < 1e-9 * hh) return false;  // turning right back
+      const double reach = h * std::fabs(cross) / (hh + dot);  // of the inner crossing along each segment
+      if (previousReach + reach > SegmentLength(pts, i - 1) || reach > len) return false;
+      const double k = hh / (hh + dot);
+      const Point inner{(previous.x + nv.x) * k, (previous.y + nv.y) * k};
+      if (cross > 0) {  // turning left: the left side is inside the turn
+        left.push_back({p.x + inner.x, p.y + inner.y});
+        right.push_back({p.x - previous.x, p.y - previous.y});
+        right.push_back({p.x - nv.x, p.y - nv.y});
+      } else {
+        left.push_back({p.x + previous.x, p.y + previous.y});
+        left.push_back({p.x + nv.x, p.y + nv.y});
+        right.push_back({p.x - inner.x, p.y - inner.y});
+      }
+      previousReach = reach;
+    }
+    if (i + 1 == to) {
+      ends(i, nv, first, last);
+      left.push_back({last.x + nv.x, last.y + nv.y});
+      right.push_back({last.x - nv.x, last.y - nv.y});
+    }
+    previous = nv;
+  }
+  if (previousReach > SegmentLength(pts, to - 1)) return false;
+  outline.assign(left.begin(), left.end());
+  outline.insert(outline.end(), right.rbegin(), right.rend());
+  return true;
+}
+
 }  // namespace
 
 void StrokePath(Rasterizer& raster, const std::vector<Point>& pts, const std::vector<bool>& corner, double width,
@@ -380,7 +439,7 @@ void StrokePath(Rasterizer& raster, const std::vector<Point>& pts, const std::ve
   const double h = width / 2;
   const bool closed = n > 2 && std::fabs(pts.front().x - pts.back().x) < 1e-6 &&
                       std::fabs(pts.front().y - pts.back().y) < 1e-6;
-  auto Length = [&](size_t i) { return std::hypot(pts[i + 1].x - pts[i].x, pts[i + 1].y - pts[i].y); };
+  auto Length = [&](size_t i) { return SegmentLength(pts, i); };
   auto normal = [&](size_t i, Point& out) {  // left normal of segment i -> i+1, scaled to h
     const double dx = pts[i + 1].x - pts[i].x, dy = pts[i + 1].y - pts[i].y;
     const double len = std::sqrt(dx * dx + dy * dy);
@@ -388,18 +447,21 @@ void StrokePath(Rasterizer& raster, const std::vector<Point>& pts, const std::ve
     out = Point{-dy / len * h, dx / len * h};
     return true;
   };
-  // Segments
-  for (size_t i = 0; i + 1 < n; ++i) {
-    Point nv;
-    if (!normal(i, nv)) continue;
-    Point a = pts[i], b = pts[i + 1];
+  // The ends of segment i, stretched by half the width where a square cap ends the path.
+  auto ends = [&](size_t i, const Point& nv, Point& a, Point& b) {
+    a = pts[i], b = pts[i + 1];
     const double dx = nv.y, dy = -nv.x;  // along the segment, length h
     if (!closed && i == 0 && startCap == Cap::Square) a = Point{a.x - dx, a.y - dy};
     if (!closed && i + 2 == n && endCap == Cap::Square) b = Point{b.x + dx, b.y + dy};
-    const Point quad[4] = {{a.x + nv.x, a.y + nv.y}, {b.x + nv.x, b.y + nv.y}, {b.x - nv.x, b.y - nv.y},
-                           {a.x - nv.x, a.y - nv.y}};
-    raster.Polygon(quad, 4);
-  }
+  };
+  auto quad = [&](size_t i) {
+    Point nv, a, b;
+    if (!normal(i, nv)) return;
+    ends(i, nv, a, b);
+    const Point corners[4] = {{a.x + nv.x, a.y + nv.y}, {b.x + nv.x, b.y + nv.y}, {b.x - nv.x, b.y - nv.y},
+                              {a.x - nv.x, a.y - nv.y}};
+    raster.Polygon(corners, 4);
+  };
   // Joins between segments (and at the seam of a closed path)
   auto joinAt = [&](size_t prevSeg, size_t nextSeg, size_t at) {
     Point n1, n2;
@@ -433,7 +495,22 @@ void StrokePath(Rasterizer& raster, const std::vector<Point>& pts, const std::ve
     const Point tri[3] = {p, a, b};
     raster.Polygon(tri, 3);
   };
-  for (size_t i = 1; i + 1 < n; ++i) joinAt(i - 1, i, i);
+  // The pieces of one flattened curve, between two corners, go in as one
+  // outline where they can; else each as a quad with a plain join between.
+  std::vector<Point> outline;
+  size_t runStart = 0;
+  for (size_t i = 1; i < n; ++i) {
+    if (i + 1 < n && !corner[i]) continue;
+    if (!RunOutline(pts, runStart, i, h, ends, outline)) {
+      for (size_t s = runStart; s < i; ++s) quad(s);
+      for (size_t j = runStart + 1; j < i; ++j) joinAt(j - 1, j, j);
+    } else {
+      raster.Polygon(outline.data(), outline.size());
+    }
+    runStart = i;
+  }
+  for (size_t i = 1; i + 1 < n; ++i)
+    if (corner[i]) joinAt(i - 1, i, i);
   if (closed) {
     joinAt(n - 2, 0, 0);
   } else {

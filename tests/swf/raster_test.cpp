@@ -163,3 +163,51 @@ TEST(SwfRaster, PaintingBlendsEachChannelRounded) {
     }
   }
 }
+
+// The pieces of one flattened curve go in as one outline; it must cover what
+// the pieces' quads and plain joins cover. Gentle arcs take the outline;
+// bends whose inner corners would fold over the outline fall back to quads.
+TEST(SwfRaster, ACurveStrokedAsOneOutlineCoversWhatItsPiecesDo) {
+  constexpr int kW = 120, kH = 90;
+  struct Case {
+    const char* name;
+    std::vector<swf::Point> points;
+    double width;
+    swf::Cap caps;
+  };
+  const auto arc = [](double cx, double cy, double r, double from, double to, int pieces) {
+    std::vector<swf::Point> out;
+    for (int i = 0; i <= pieces; ++i) {
+      const double t = from + (to - from) * i / pieces;
+      out.push_back({cx + r * std::cos(t), cy + r * std::sin(t)});
+    }
+    return out;
+  };
+  const Case cases[] = {
+      {"gentle arc, round caps", arc(60, 45, 30, 0.2, 2.8, 12), 6, swf::Cap::Round},
+      {"arc turning the other way, square caps", arc(60, 10, 40, 2.6, 0.4, 9), 9, swf::Cap::Square},
+      {"closed circle", arc(60, 45, 25, 0, 2 * 3.14159265358979, 16), 4, swf::Cap::None},
+      {"tight zigzag", {{10, 10}, {14, 40}, {18, 10}, {22, 40}, {26, 10}}, 8, swf::Cap::Round},
+      {"wide stroke on short pieces", arc(60, 45, 6, 0, 3, 10), 14, swf::Cap::Round},
+      {"hairpin narrower than the stroke", {{30, 20}, {90, 20}, {90, 24}, {30, 24}}, 10, swf::Cap::None},
+      {"bend past its own width", {{20, 60}, {60, 60}, {61, 58}, {62, 62}, {100, 62}}, 12, swf::Cap::Square},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto stroke = [&](bool inner, swf::Join join) {
+      std::vector<bool> corner(c.points.size(), !inner);
+      corner.front() = corner.back() = true;
+      swf::Rasterizer raster;
+      raster.Reset(kW, kH, true);
+      swf::StrokePath(raster, c.points, corner, c.width, c.caps, c.caps, join, 3);
+      CoverageSink sink(kW, kH);
+      raster.Fill(true, sink);
+      return sink.coverage();
+    };
+    // Inner points join plainly; every point a corner with a plain join is the same stroke piece by piece.
+    const std::vector<uint8_t> outline = stroke(true, swf::Join::Bevel), pieces = stroke(false, swf::Join::Bevel);
+    int worst = 0;
+    for (size_t i = 0; i < outline.size(); ++i) worst = std::max(worst, std::abs(outline[i] - pieces[i]));
+    EXPECT_LE(worst, 2);
+  }
+}
