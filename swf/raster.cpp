@@ -501,11 +501,11 @@ void StrokePath(Rasterizer& raster, const std::vector<Point>& pts, const std::ve
   size_t runStart = 0;
   for (size_t i = 1; i < n; ++i) {
     if (i + 1 < n && !corner[i]) continue;
-    if (!RunOutline(pts, runStart, i, h, ends, outline)) {
+    if (RunOutline(pts, runStart, i, h, ends, outline)) {
+      raster.Polygon(outline.data(), outline.size());
+    } else {
       for (size_t s = runStart; s < i; ++s) quad(s);
       for (size_t j = runStart + 1; j < i; ++j) joinAt(j - 1, j, j);
-    } else {
-      raster.Polygon(outline.data(), outline.size());
     }
     runStart = i;
   }
