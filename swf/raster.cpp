@@ -375,25 +375,35 @@ double SegmentLength(const std::vector<Point>& pts, size_t i) {
   return std::hypot(pts[i + 1].x - pts[i].x, pts[i + 1].y - pts[i].y);
 }
 
+// The left normal of segment i -> i+1, scaled to h; false for a segment of no length.
+bool LeftNormal(const std::vector<Point>& pts, size_t i, double h, Point& out) {
+  const double dx = pts[i + 1].x - pts[i].x, dy = pts[i + 1].y - pts[i].y;
+  const double len = std::sqrt(dx * dx + dy * dy);
+  if (len < 1e-9) return false;
+  out = Point{-dy / len * h, dx / len * h};
+  return true;
+}
+
 // The outline of the segments between points `from` and `to`, joined
 // plainly, as one polygon: the left offsets forward, the right ones back,
 // the outer side of each turn cut straight and the inner side taken at the
 // crossing of the two offsets, which is where the segments' quads meet.
 // False when a segment has no length or a turn's inner crossing would reach
 // past a neighbouring segment: there the outline would fold over itself.
+// `right` is scratch for the right side.
 template <typename Ends>
 bool RunOutline(const std::vector<Point>& pts, size_t from, size_t to, double h, Ends ends,
-                std::vector<Point>& outline) {
+                std::vector<Point>& outline, std::vector<Point>& right) {
   if (to - from < 2) return false;  // one segment: its quad is the outline
   const double hh = h * h;
-  std::vector<Point> left, right;
+  std::vector<Point>& left = outline;
+  left.clear();
+  right.clear();
   Point previous{}, first{}, last{};
-  double previousReach = 0;
+  double previousReach = 0, previousLength = 0;
   for (size_t i = from; i < to; ++i) {
-    const double dx = pts[i + 1].x - pts[i].x, dy = pts[i + 1].y - pts[i].y;
-    const double len = std::sqrt(dx * dx + dy * dy);
-    if (len < 1e-9) return false;
-    const Point nv{-dy / len * h, dx / len * h};
+    Point nv;
+    if (!LeftNormal(pts, i, h, nv)) return false;
     if (i == from) {
       ends(i, nv, first, last);
       left.push_back({first.x + nv.x, first.y + nv.y});
@@ -403,7 +413,7 @@ bool RunOutline(const std::vector<Point>& pts, size_t from, size_t to, double h,
       const double cross = previous.x * nv.y - previous.y * nv.x, dot = previous.x * nv.x + previous.y * nv.y;
       if (hh + dot < 1e-9 * hh) return false;  // turning right back
       const double reach = h * std::fabs(cross) / (hh + dot);  // of the inner crossing along each segment
-      if (previousReach + reach > SegmentLength(pts, i - 1) || reach > len) return false;
+      if (previousReach + reach > previousLength) return false;
       const double k = hh / (hh + dot);
       const Point inner{(previous.x + nv.x) * k, (previous.y + nv.y) * k};
       if (cross > 0) {  // turning left: the left side is inside the turn
@@ -423,10 +433,10 @@ bool RunOutline(const std::vector<Point>& pts, size_t from, size_t to, double h,
       right.push_back({last.x - nv.x, last.y - nv.y});
     }
     previous = nv;
+    previousLength = SegmentLength(pts, i);
   }
-  if (previousReach > SegmentLength(pts, to - 1)) return false;
-  outline.assign(left.begin(), left.end());
-  outline.insert(outline.end(), right.rbegin(), right.rend());
+  if (previousReach > previousLength) return false;
+  left.insert(left.end(), right.rbegin(), right.rend());
   return true;
 }
 
@@ -440,13 +450,7 @@ void StrokePath(Rasterizer& raster, const std::vector<Point>& pts, const std::ve
   const bool closed = n > 2 && std::fabs(pts.front().x - pts.back().x) < 1e-6 &&
                       std::fabs(pts.front().y - pts.back().y) < 1e-6;
   auto Length = [&](size_t i) { return SegmentLength(pts, i); };
-  auto normal = [&](size_t i, Point& out) {  // left normal of segment i -> i+1, scaled to h
-    const double dx = pts[i + 1].x - pts[i].x, dy = pts[i + 1].y - pts[i].y;
-    const double len = std::sqrt(dx * dx + dy * dy);
-    if (len < 1e-9) return false;
-    out = Point{-dy / len * h, dx / len * h};
-    return true;
-  };
+  auto normal = [&](size_t i, Point& out) { return LeftNormal(pts, i, h, out); };
   // The ends of segment i, stretched by half the width where a square cap ends the path.
   auto ends = [&](size_t i, const Point& nv, Point& a, Point& b) {
     a = pts[i], b = pts[i + 1];
@@ -497,11 +501,11 @@ void StrokePath(Rasterizer& raster, const std::vector<Point>& pts, const std::ve
   };
   // The pieces of one flattened curve, between two corners, go in as one
   // outline where they can; else each as a quad with a plain join between.
-  std::vector<Point> outline;
+  std::vector<Point> outline, rightSide;
   size_t runStart = 0;
   for (size_t i = 1; i < n; ++i) {
     if (i + 1 < n && !corner[i]) continue;
-    if (RunOutline(pts, runStart, i, h, ends, outline)) {
+    if (RunOutline(pts, runStart, i, h, ends, outline, rightSide)) {
       raster.Polygon(outline.data(), outline.size());
     } else {
       for (size_t s = runStart; s < i; ++s) quad(s);
