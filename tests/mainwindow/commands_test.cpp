@@ -662,7 +662,7 @@ TEST_F(Commands, RenameRenamesTheFileInItsFolder) {
   EXPECT_TRUE(fs::exists(Folder("Mtv") + "noextension"));
 }
 
-// ---- Status bar ---------------------------------------------------------------------------
+// ---- Restart ------------------------------------------------------------------------------
 
 TEST_F(Commands, ChangesSurviveARestartOfTheProgram) {
   AddItem("kept.swf", 'D', 4, true);
@@ -701,6 +701,8 @@ TEST_F(Commands, ChangesSurviveARestartOfTheProgram) {
   SelectNode("Deleted");
   EXPECT_EQ(Rows(), (std::vector<std::string>{"gone.swf"}));
 }
+
+// ---- Status bar ---------------------------------------------------------------------------
 
 TEST_F(Commands, StatusBarSaysTheQueueIsIdleOnceTheDownloadsEnd) {
   testsupport::HttpServer server;
