@@ -13,12 +13,15 @@
 // never allocated.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <unordered_map>
 
-#include "swf/raster.h"
+#include "swf/paint.h"
+#include "swf/shapeDrawer.h"
 #include "swf/swfDocument.h"
+#include "swf/video.h"
 
 namespace swf {
 
@@ -34,17 +37,6 @@ inline constexpr int kMaxPictureSide = 8192;
 // Decodes a bitmap character into premultiplied RGBA; false when it cannot
 // (damaged data, a format not drawn, larger than `maxPixels`).
 bool DecodeBitmap(const BitmapData& data, Image& out, size_t maxPixels);
-
-// Puts `layer` onto `below` with a blend mode (the PlaceObject3 numbers: 3
-// multiply, 4 screen, 5 lighten, 6 darken, 7 difference, 8 add, 9 subtract,
-// 10 invert, 11 alpha, 12 erase, 13 overlay, 14 hard light; others normal),
-// through an optional mask.
-void BlendLayer(Image& below, const Image& layer, uint8_t mode, const uint8_t* mask);
-
-// Applies one filter of a placed object to the layer it was drawn into
-// alone; `scale` is device pixels per stage pixel (filter sizes are in stage
-// pixels). Filters that are not drawn leave the layer as it is.
-void ApplyFilter(Image& layer, const Filter& filter, double scale);
 
 class Player {
  public:
@@ -81,7 +73,24 @@ class Player {
                    const uint8_t* mask, int level);
   void DrawShape(const Shape& shape, const Matrix& m, const ColorTransform& cx, Context& ctx, const uint8_t* mask,
                  const Rgba* colourOverride);
+  struct Box {  // device pixels
+    double x0 = 1, y0 = 1, x1 = 0, y1 = 0;
+    bool Empty() const { return x0 > x1 || y0 > y1; }
+    void Add(Point p) { Add(Box{p.x, p.y, p.x, p.y}); }
+    void Add(const Box& b) {
+      if (b.Empty()) return;
+      if (Empty()) {
+        *this = b;
+        return;
+      }
+      x0 = std::min(x0, b.x0), y0 = std::min(y0, b.y0), x1 = std::max(x1, b.x1), y1 = std::max(y1, b.y1);
+    }
+  };
+  Box Bounds(const Instance& inst, const Matrix& m, int level) const;
+  void FillBounds(const Instance& inst, const Matrix& m, Rgba colour, Context& ctx, const uint8_t* mask, int level);
+  static ShapeTarget TargetOf(const Context& ctx, const uint8_t* mask);
   const Image* Bitmap(uint16_t id);
+  const Image* VideoFrame(uint16_t id, const VideoStream& video, int frame);
   const Shape& Morph(uint16_t id, const MorphShape& morph, uint16_t ratio);
 
   std::shared_ptr<const Document> doc_;
@@ -91,7 +100,8 @@ class Player {
   std::unordered_map<uint16_t, std::unique_ptr<Image>> bitmaps_;
   size_t bitmapPixels_ = 0;
   std::map<std::pair<uint16_t, uint16_t>, Shape> morphs_;  // by character and ratio
-  Rasterizer raster_;
+  std::unordered_map<uint16_t, std::unique_ptr<VideoDecoder>> videos_;
+  ShapeDrawer shapes_;
 };
 
 // One call for tools and tests: frame `frame` of `movie` drawn at width x height.
