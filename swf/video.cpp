@@ -136,10 +136,9 @@ bool VideoDecoder::Open() {
     avcodec_free_context(&context);
     return false;
   }
+  // The size comes from each frame's bitstream, checked against the bound.
   context->max_pixels = kMaxVideoPixels;
   context->thread_count = 1;
-  context->width = stream_.width;
-  context->height = stream_.height;
   if (avcodec_open2(context, decoder, nullptr) < 0) {
     avcodec_free_context(&context);
     return false;

@@ -25,16 +25,12 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::map<std::string, std::string> kExpectedFailures = {
-    {"cab-avm2-button", "the opaque background of a cached bitmap is not drawn"},
     {"filter-drop-shadow-angles", "shadow edges fall up to a pixel from the reference's"},
-    {"shumway-acid-filter-2", "a glow under a blur is drawn grey where the reference has it red"},
     {"edittext-border-filters", "edit text boxes are not drawn as the reference has them"},
     {"edittext-bounds-vs-position", "edit text boxes are not placed as the reference has them"},
     {"shumway-acid-text-escape", "edit text (HTML) is not laid out"},
     {"text-style-changes-in-html", "edit text (HTML) is not laid out"},
     {"gradient-radial-same-ratios", "stops sharing a ratio fall a pixel from where the reference has them"},
-    {"video-deblocking", "video frames are not decoded"},
-    {"video-vp6", "video frames are not decoded"},
 };
 
 std::vector<std::string> Split(const std::string& text, char sep) {
