@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
 #include <libavutil/pixfmt.h>
 }
 
@@ -127,6 +128,12 @@ VideoDecoder::~VideoDecoder() = default;
 bool VideoDecoder::Open() {
   if (codec_) return codec_->context != nullptr;
   codec_ = std::make_unique<Codec>();
+  // A damaged frame is simply not shown: the decoder's own reports would only be noise.
+  static const bool quiet = [] {
+    av_log_set_level(AV_LOG_QUIET);
+    return true;
+  }();
+  (void)quiet;
   const AVCodec* decoder = avcodec_find_decoder(CodecId(stream_.codec));
   if (!decoder) return false;
   AVCodecContext* context = avcodec_alloc_context3(decoder);
