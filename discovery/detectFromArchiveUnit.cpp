@@ -1,7 +1,8 @@
 #include "discovery/detectFromArchiveUnit.h"
 
+#include <shlobj.h>
+
 #include <algorithm>
-#include <filesystem>
 
 #include "catalogue/delegate.h"
 #include "common/ansiText.h"
@@ -35,16 +36,18 @@ std::string SizeText(uint64_t size) { return std::to_string(size) + " bytes"; }
 
 // A name in `folder` that neither a file there nor one of `taken` (full
 // names) has: "a.swf", else "a (2).swf", "a (3).swf", ...
+bool PathExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
 std::string FreeFileName(const std::string& folder, const std::string& name, const std::vector<std::string>& taken) {
-  const std::filesystem::path plain(name);
   const auto isTaken = [&](const std::string& candidate) {
     const std::string full = ansiLowerCase(folder + candidate);
-    return std::filesystem::exists(folder + candidate) ||
+    return PathExists(folder + candidate) ||
            std::any_of(taken.begin(), taken.end(), [&](const std::string& t) { return ansiLowerCase(t) == full; });
   };
+  const size_t dot = name.rfind('.');
+  const std::string stem = name.substr(0, dot), extension = dot == std::string::npos ? "" : name.substr(dot);
   std::string candidate = name;
-  for (int n = 2; isTaken(candidate); ++n)
-    candidate = plain.stem().string() + " (" + std::to_string(n) + ")" + plain.extension().string();
+  for (int n = 2; isTaken(candidate); ++n) candidate = stem + " (" + std::to_string(n) + ")" + extension;
   return candidate;
 }
 
@@ -189,8 +192,8 @@ void TDetectFromArchive::btnSaveClick() {
     return;
   }
   const TCategoryObject category = FilingCategory(ChosenCategory());
-  std::error_code ignored;
-  std::filesystem::create_directories(category.path, ignored);
+  // The category's folder may not be made yet; a failure shows when writing.
+  SHCreateDirectoryExA(nullptr, category.path.c_str(), nullptr);
   std::vector<ArchivedMovie> wanted;
   std::vector<std::string> paths;
   for (size_t row : rows) {
@@ -210,7 +213,7 @@ void TDetectFromArchive::SavingDone(TWork& work, const std::vector<size_t>& rows
   int filed = 0;
   const int32_t categoryId = ChosenCategory();
   for (size_t i = 0; i < rows.size(); ++i) {
-    if (!std::filesystem::exists(paths[i])) continue;
+    if (!PathExists(paths[i])) continue;
     FileDownloadedFile(movies_[rows[i]].url, categoryId, paths[i]);
     ++filed;
   }

@@ -183,7 +183,7 @@ class TReferenceScanner {
       scanText(text_.substr(at, open == npos ? npos : open - at));
       if (open == npos) break;
       if (open + 1 < text_.size() && std::isalpha(static_cast<unsigned char>(text_[open + 1]))) {
-        TTag tag;
+        TTag& tag = tag_;
         at = readTag(open, tag);
         if (at == npos) break;  // the browser drops a tag the text ends inside
         takeTag(tag);
@@ -207,6 +207,7 @@ class TReferenceScanner {
     size_t at = open + 1;
     while (at < text_.size() && !isBlank(text_[at]) && text_[at] != '/' && text_[at] != '>') ++at;
     tag.name = lowerAscii(text_.substr(open + 1, at - open - 1));
+    tag.attributes.clear();
     for (;;) {
       while (at < text_.size() && (isBlank(text_[at]) || text_[at] == '/')) ++at;
       if (at >= text_.size()) return npos;
@@ -262,9 +263,16 @@ class TReferenceScanner {
     }
     for (TTag::Attribute& attribute : tag.attributes) {
       if (attribute.used) continue;
-      const std::string value = attributeAddress(attribute.value);
-      if (isAddressAttribute(attribute.name) && namesSwfFile(value))
-        addAddress(found_.movies, value);
+      if (isAddressAttribute(attribute.name)) {
+        std::string value = attributeAddress(attribute.value);
+        if (namesSwfFile(value)) {
+          addAddress(found_.movies, std::move(value));
+          continue;
+        }
+      }
+      // Without "&" there is nothing to decode: the value is read in place.
+      if (attribute.value.find('&') == npos)
+        scanText(attribute.value);
       else
         scanText(decodeCharacterReferences(attribute.value));
     }
@@ -336,6 +344,7 @@ class TReferenceScanner {
 
   std::string_view text_;
   TCaselessFinder scriptEnds_{text_, "</script"};
+  TTag tag_;  // one for all tags, so its room is made once
   TPageReferences found_;
 };
 

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <cerrno>
 #include <istream>
 #include <limits>
 #include <map>
@@ -51,21 +51,34 @@ class TSource {
   virtual ~TSource() = default;
   // Up to `size` bytes; 0 only at the end.
   virtual size_t read(char* out, size_t size) = 0;
+  // Gzip members proven whole (their check sum matched) so far, and whether
+  // the bytes read last lie in one still open; a plain file has none.
+  virtual uint64_t membersEnded() const { return 0; }
+  virtual bool inMember() const { return false; }
 };
 
 // The archive file, read in pieces; each piece tells the progress handler.
 class TFileSource : public TSource {
  public:
   TFileSource(const std::string& path, const TArchiveProgress& progress) : progress_(progress) {
-    std::error_code error;
-    total_ = std::filesystem::file_size(path, error);
     file_ = std::fopen(path.c_str(), "rb");
-    if (!file_ || error) {
-      if (file_) std::fclose(file_);
-      throw std::runtime_error("Cannot open the archive " + path + ": " + (error ? error.message() : "no such file"));
-    }
+    if (!file_) throw std::runtime_error("Cannot open the archive " + path + ": " + std::strerror(errno));
+    total_ = sizeOf(file_);
   }
   ~TFileSource() override { std::fclose(file_); }
+
+  // Archives pass 4 GB: the size is read with the 64-bit calls.
+  static uint64_t sizeOf(FILE* file) {
+#ifdef _WIN32
+    _fseeki64(file, 0, SEEK_END);
+    const int64_t size = _ftelli64(file);
+#else
+    fseeko(file, 0, SEEK_END);
+    const int64_t size = ftello(file);
+#endif
+    std::rewind(file);
+    return size > 0 ? static_cast<uint64_t>(size) : 0;
+  }
 
   // Looks at the first two bytes before anything is read.
   bool startsWithGzip() {
@@ -122,6 +135,7 @@ class TGzipSource : public TSource {
       const int result = inflate(&stream_, Z_NO_FLUSH);
       if (result == Z_STREAM_END) {
         inMember_ = false;
+        ++membersEnded_;
       } else if (result != Z_OK) {
         throw TDamage(std::string("the gzip data is damaged (") + (stream_.msg ? stream_.msg : "zlib error") + ")");
       }
@@ -129,11 +143,15 @@ class TGzipSource : public TSource {
     return size - stream_.avail_out;
   }
 
+  uint64_t membersEnded() const override { return membersEnded_; }
+  bool inMember() const override { return inMember_; }
+
  private:
   TSource& file_;
   z_stream stream_{};
   char input_[kPiece];
   bool inMember_ = false;
+  uint64_t membersEnded_ = 0;
 };
 
 // Lines and blocks over a source. A limit makes the bytes after a block look
@@ -149,6 +167,7 @@ class TReader {
     return {buffer_.data() + at_, std::min(size, end_ - at_)};
   }
 
+  TSource& source() { return source_; }
   void limit(uint64_t bytes) { left_ = bytes; }
   void unlimit() { left_ = kUnlimited; }
   uint64_t left() const { return left_; }
@@ -232,6 +251,8 @@ class TArchiveVisitor {
  public:
   virtual ~TArchiveVisitor() = default;
   virtual bool resource(const std::string& url, const std::string& contentType, TBody& body) = 0;
+  // The record of the resources since the last call is whole, or damaged.
+  virtual void recordEnded(bool whole) { (void)whole; }
 };
 
 bool looksLikeMovie(const std::string& contentType, std::string_view firstBytes) {
@@ -321,13 +342,31 @@ class TWarcReader {
   TWarcReader(TReader& reader, TArchiveVisitor& visitor) : reader_(reader), visitor_(visitor) {}
 
   void run() {
-    std::string line;
+    std::string line, previousName;
+    // Whether the last block ended inside a gzip member not yet proven whole.
+    bool openAtBlockEnd = false;
+    uint64_t membersAtBlockEnd = 0;
     for (uint64_t record = 1;; ++record) {
       std::string name;
       try {
-        do {
-          if (!reader_.readLine(line)) return;
-        } while (line.empty());
+        try {
+          do {
+            if (!reader_.readLine(line)) {
+              visitor_.recordEnded(true);
+              return;
+            }
+          } while (line.empty());
+        } catch (const TDamage&) {
+          // A gzip member still open since the block before belongs to that record.
+          if (openAtBlockEnd && reader_.source().membersEnded() == membersAtBlockEnd) {
+            --record;
+            name = previousName;
+          } else {
+            visitor_.recordEnded(true);
+          }
+          throw;
+        }
+        visitor_.recordEnded(true);
         if (!line.starts_with("WARC/")) throw TDamage("no WARC record starts here");
         THeaders fields;
         if (!readHeaders(reader_, fields)) throw TDamage("the file ends inside the record's header");
@@ -339,8 +378,12 @@ class TWarcReader {
         const bool go = readBlock(fields, url);
         reader_.skipToLimit();
         reader_.unlimit();
+        openAtBlockEnd = reader_.source().inMember();
+        membersAtBlockEnd = reader_.source().membersEnded();
+        previousName = name;
         if (!go) return;
       } catch (const TDamage& damage) {
+        visitor_.recordEnded(false);
         throw TDamage("record " + std::to_string(record) + (name.empty() ? "" : " (" + name + ")") + ": " +
                       damage.what());
       }
@@ -580,6 +623,7 @@ class THarReader : public nlohmann::json_sax<nlohmann::json> {
     entry_.text = {};
     TMemoryBody body(bytes);
     if (!visitor_.resource(entry_.url, entry_.mimeType, body)) stopped_ = true;
+    visitor_.recordEnded(true);
     return !stopped_;
   }
 
@@ -622,7 +666,12 @@ void readArchive(const std::string& path, TArchiveVisitor& visitor, const TArchi
   try {
     // The first bytes tell the kind: a WARC record, or JSON (after blanks or
     // a byte-order mark).
-    std::string_view start = reader.peek(64);
+    std::string_view start;
+    try {
+      start = reader.peek(64);
+    } catch (const TDamage& damage) {
+      throw TDamage(std::string("record 1: ") + damage.what());
+    }
     if (start.starts_with("\xEF\xBB\xBF")) start.remove_prefix(3);
     start = trimmed(start);
     // A WARC cut inside its first line still shows as one.
@@ -649,10 +698,17 @@ class TMovieLister : public TArchiveVisitor {
     uint64_t size = 0;
     for (size_t got; (got = body.read(piece, sizeof piece)) > 0; size += got)
       if (first.size() < 3) first.append(piece, std::min<size_t>(got, 3 - first.size()));
-    if (size > 0 && looksLikeMovie(contentType, first)) movies.push_back({url, size});
+    if (size > 0 && looksLikeMovie(contentType, first)) pending_.push_back({url, size});
     return true;
   }
-  std::vector<ArchivedMovie> movies;
+  void recordEnded(bool whole) override {
+    if (whole) movies.insert(movies.end(), pending_.begin(), pending_.end());
+    pending_.clear();
+  }
+  std::vector<ArchivedMovie> movies;  // of whole records
+
+ private:
+  std::vector<ArchivedMovie> pending_;
 };
 
 // A file written beside its place and put there only once it is whole.
@@ -677,11 +733,15 @@ class TWholeFile {
   void keep() {
     const bool written = std::fclose(file_) == 0;
     file_ = nullptr;
-    std::error_code error;
-    if (written) std::filesystem::rename(part_, path_, error);
-    if (!written || error) {
+    // Windows renames onto no existing file: one there is replaced.
+    bool placed = written && std::rename(part_.c_str(), path_.c_str()) == 0;
+    if (written && !placed) {
+      std::remove(path_.c_str());
+      placed = std::rename(part_.c_str(), path_.c_str()) == 0;
+    }
+    if (!placed) {
       std::remove(part_.c_str());
-      throw std::runtime_error("Cannot write " + path_ + (error ? ": " + error.message() : ""));
+      throw std::runtime_error("Cannot write " + path_);
     }
   }
 

@@ -3,6 +3,7 @@
 // checked movies straight from the archive, and a damaged or cancelled read.
 #include <windows.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -144,9 +145,17 @@ TEST_F(ArchiveDialog, ADamagedArchiveListsWhatCameBeforeAndSaysWhere) {
 }
 
 TEST_F(ArchiveDialog, CancelStopsTheReadingAndTheWindowAnswersMeanwhile) {
-  // Large enough that reading takes many pieces.
+  // A record of 1 GiB, written sparse: reading it takes far longer than
+  // showing the window, so Cancel comes while the worker reads.
   const std::string archive = dir.file("large.warc");
-  WriteFileBytes(archive, warcResponse("http://h/big.bin", "application/octet-stream", std::string(40 << 20, 'x')));
+  const std::string head =
+      "WARC/1.0\r\nWARC-Type: resource\r\nWARC-Target-URI: http://h/big.bin\r\nContent-Length: 1073741824\r\n\r\n";
+  FILE* file = std::fopen(archive.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(head.data(), 1, head.size(), file);
+  _fseeki64(file, static_cast<int64_t>(head.size()) + (int64_t{1} << 30) - 1, SEEK_SET);
+  std::fputc(0, file);
+  std::fclose(file);
   TDetectFromArchive dialog(archive);
   dialog.Show();
   EXPECT_TRUE(dialog.Busy());
