@@ -4,20 +4,15 @@
 #include <cstring>
 #include <iterator>
 #include <cstdint>
-#include <string_view>
 
 #include "common/ansiText.h"
+#include "discovery/pageReferences.h"
 #include "discovery/textHelpers.h"
+#include "discovery/urlResolver.h"
 
 namespace {
 
 constexpr size_t npos = std::string::npos;
-
-bool isQuote(char c) { return c == '\'' || c == '"'; }
-
-bool looksAbsolute(const std::string& address) {
-  return address.find("www") != npos || address.find("://") != npos;
-}
 
 // Sorts as a stable sort would; linear when only the last entry is out of
 // place, which is how addSortedUnique leaves a list.
@@ -83,125 +78,24 @@ class TSortedUniqueBatch {
   std::vector<std::string> values_;
 };
 
-// The page text read as if lower-cased: every byte goes through the lower-case
-// table when compared, so a large page is never copied to search it.
-class TLoweredText {
- public:
-  explicit TLoweredText(const std::string& text) : text_(text), lower_(ansiLowerTable()) {}
+// The base every reference of a page resolves against: the page's own
+// address, or its <base href> read against that address.
+std::string documentBase(const TPageReferences& references, const std::string& pageUrl) {
+  const std::string base = pageBaseAddress(pageUrl);
+  return references.base ? resolveReference(base, *references.base) : base;
+}
 
-  size_t size() const { return text_.size(); }
-  char at(size_t i) const { return static_cast<char>(lower_[static_cast<unsigned char>(text_[i])]); }
-  std::string copy(size_t from, size_t to) const {
-    std::string part = text_.substr(from, to - from);
-    for (char& c : part) c = static_cast<char>(lower_[static_cast<unsigned char>(c)]);
-    return part;
+// Each reference as the address a browser fetches: resolved, without its
+// fragment, and only when it is a web address at all ("javascript:..." and
+// "about:blank" are not).
+void addFetchAddresses(const std::vector<std::string>& references, const std::string& base, std::vector<std::string>& list) {
+  TSortedUniqueBatch batch(list);
+  for (const std::string& reference : references) {
+    std::string address = resolveReference(base, reference);
+    address.resize(std::min(address.find('#'), address.size()));
+    if (isWebAddress(address)) batch.add(std::move(address));
   }
-
-  // First `c` (lower case) at or after `from`.
-  size_t findChar(char c, size_t from) const {
-    const unsigned char* data = reinterpret_cast<const unsigned char*>(text_.data());
-    const int raw = onlySource(c);
-    if (raw >= 0) {
-      if (from >= text_.size()) return npos;
-      const void* hit = std::memchr(data + from, raw, text_.size() - from);
-      return hit ? static_cast<const unsigned char*>(hit) - data : npos;
-    }
-    for (size_t i = from; i < text_.size(); ++i)
-      if (at(i) == c) return i;
-    return npos;
-  }
-
-  // First `needle` (lower case) at or after `from`.
-  size_t find(std::string_view needle, size_t from) const {
-    for (size_t i = findChar(needle[0], from); i != npos; i = findChar(needle[0], i + 1)) {
-      if (needle.size() > text_.size() - i) return npos;
-      size_t k = 1;
-      while (k < needle.size() && at(i + k) == needle[k]) ++k;
-      if (k == needle.size()) return i;
-    }
-    return npos;
-  }
-
-  // Last `c` (lower case) in [from, to).
-  size_t findLastChar(char c, size_t from, size_t to) const {
-    for (size_t i = to; i > from; --i)
-      if (at(i - 1) == c) return i - 1;
-    return npos;
-  }
-
- private:
-  // The one byte that lower-cases to `c`, or -1 when there are several;
-  // such a character is searched with memchr.
-  static int onlySource(char c) {
-    static const std::array<int, 256> sources = [] {
-      std::array<int, 256> table;
-      table.fill(-2);
-      const auto& lower = ansiLowerTable();
-      for (int b = 0; b < 256; ++b) table[lower[b]] = table[lower[b]] == -2 ? b : -1;
-      return table;
-    }();
-    return sources[static_cast<unsigned char>(c)];
-  }
-
-  const std::string& text_;
-  const std::array<unsigned char, 256>& lower_;
-};
-
-// Next position of one character at or after a position that only moves on;
-// a search that came back empty is not repeated over the same text.
-class TForwardFinder {
- public:
-  TForwardFinder(const TLoweredText& text, char c) : text_(text), c_(c) {}
-
-  size_t next(size_t at) {
-    if (!searched_ || at < from_ || (found_ != npos && found_ < at)) {
-      found_ = text_.findChar(c_, at);
-      from_ = at;
-      searched_ = true;
-    }
-    return found_;
-  }
-
- private:
-  const TLoweredText& text_;
-  char c_;
-  bool searched_ = false;
-  size_t from_ = 0;
-  size_t found_ = npos;
-};
-
-// Movie addresses keep the letter case of the page address, and a result
-// with fewer than two "/" gets the scheme put in front.
-class TMovieResolver {
- public:
-  explicit TMovieResolver(std::string base) : base_(std::move(base)) {}
-
-  std::string resolve(const std::string& candidate) {
-    if (looksAbsolute(candidate)) return candidate + ".swf";
-    if (!prepared_) {
-      directory_ = directoryOf(base_.substr(0, base_.find('?')));
-      directorySlashes_ = std::count(directory_.begin(), directory_.end(), '/');
-      prepared_ = true;
-    }
-    std::string address = directory_ + candidate;
-    if (directorySlashes_ + std::count(candidate.begin(), candidate.end(), '/') < 2) address.insert(0, "http://");
-    return address + ".swf";
-  }
-
- private:
-  std::string base_;
-  bool prepared_ = false;
-  std::string directory_;
-  std::ptrdiff_t directorySlashes_ = 0;
-};
-
-// Frame addresses resolve against the lower-cased page address; a page
-// without a path (its last "/" ends "://") gets "/" before the frame.
-std::string framePrefixOf(const std::string& lowPageUrl) {
-  const std::string base = lowPageUrl.substr(0, lowPageUrl.find('?'));
-  const int slash = lastCharPos("/", base);
-  if (slash == firstPos("://", base) + 2) return base + "/";
-  return base.substr(0, slash);
+  batch.finish();
 }
 
 std::string trimBlanks(const std::string& text) {
@@ -218,71 +112,19 @@ void addSortedUnique(std::vector<std::string>& list, const std::string& value) {
   if (!std::binary_search(list.begin(), list.end(), value, TAnsiTextLess())) list.push_back(value);
 }
 
-// The text is walked with a start position instead of dropping what has been
-// searched: `start` is where the remaining text begins.
 void extractMovieUrls(const std::string& pageText, const std::string& pageUrl, std::vector<std::string>& movies) {
-  const std::string base = trimBlanks(pageUrl);
-  if (base.ends_with("swf")) {
+  if (trimBlanks(pageUrl).ends_with("swf")) {
     movies.push_back(pageUrl);
     return;
   }
-  const TLoweredText low(pageText);
-  TMovieResolver resolver(base);
-  TSortedUniqueBatch batch(movies);
-  size_t start = 0;
-  for (size_t p = low.find(".swf", 0); p != npos; p = low.find(".swf", start)) {
-    // Blanks between the name and its closing quote are passed over; the
-    // remaining text then begins at the first character after them.
-    size_t after = p + 4;
-    while (after < low.size() && low.at(after) == ' ') ++after;
-    if (after < low.size() && isQuote(low.at(after))) {
-      // The opening quote is the last one of its kind in the remaining text
-      // before the name; a remaining prefix under two characters counts as none.
-      size_t from = start;
-      if (p - start >= 2) {
-        const size_t quote = low.findLastChar(low.at(after), start, p);
-        if (quote != npos) from = quote + 1;
-      }
-      batch.add(resolver.resolve(low.copy(from, p)));
-    }
-    start = after;
-  }
-  batch.finish();
+  const TPageReferences references = findPageReferences(pageText);
+  addFetchAddresses(references.movies, documentBase(references, pageUrl), movies);
 }
 
 std::vector<std::string> extractFrameUrls(const std::string& pageText, const std::string& pageUrl) {
+  const TPageReferences references = findPageReferences(pageText);
   std::vector<std::string> frames;
-  const TLoweredText low(pageText);
-  const std::string prefix = framePrefixOf(ansiLowerCase(pageUrl));
-  TForwardFinder singleQuotes(low, '\''), doubleQuotes(low, '"');
-  TSortedUniqueBatch batch(frames);
-  const auto skip = [&](size_t at, std::string_view blanks) {
-    while (at < low.size() && blanks.find(low.at(at)) != std::string_view::npos) ++at;
-    return at;
-  };
-  // An unquoted value is closed by the quote of an earlier frame.
-  char quote = '\'';
-  size_t at = 0;
-  for (;;) {
-    const size_t tag = low.find("<iframe", at);
-    if (tag == npos) break;
-    // The src need not be inside this tag: the next one in the text counts.
-    const size_t src = low.find("src", tag + 7);
-    if (src == npos) break;
-    at = skip(src + 3, " ");
-    if (at < low.size() && low.at(at) == '=') ++at;
-    at = skip(at, " \r\n");
-    if (at >= low.size()) break;
-    if (isQuote(low.at(at))) quote = low.at(at);
-    at = skip(at + 1, " ");
-    size_t end = (quote == '"' ? doubleQuotes : singleQuotes).next(at);
-    if (end == npos) continue;  // no closing quote: this frame is skipped
-    while (end > at && (low.at(end - 1) == ' ' || low.at(end - 1) == '\r' || low.at(end - 1) == '\n')) --end;
-    const std::string address = low.copy(at, end);
-    batch.add(looksAbsolute(address) ? address : prefix + address);
-    at = end;
-  }
-  batch.finish();
+  addFetchAddresses(references.frames, documentBase(references, pageUrl), frames);
   return frames;
 }
 

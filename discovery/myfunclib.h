@@ -1,6 +1,5 @@
 // The page scanner's text work: finding movie and frame addresses in page
 // text, keeping address lists, and turning a round's bytes into page text.
-// Searches run on the lower-cased text; positions never leave the text.
 #pragma once
 
 #include <string>
@@ -10,13 +9,14 @@
 // entry equals it case-blind. The list ends up sorted except its last entry.
 void addSortedUnique(std::vector<std::string>& list, const std::string& value);
 
-// Appends every quoted ".swf" reference of `pageText`, resolved against
-// `pageUrl`, to `movies` (through addSortedUnique). A page address that is
-// itself a movie is appended as it is, and nothing else.
+// Appends every movie `pageText` names (findPageReferences), resolved as the
+// browser resolves it against the page's <base href> or `pageUrl`, to
+// `movies` (through addSortedUnique). Letter case is kept. A page address
+// that is itself a movie is appended as it is, and nothing else.
 void extractMovieUrls(const std::string& pageText, const std::string& pageUrl, std::vector<std::string>& movies);
 
-// The src addresses of the page's "<iframe" tags, resolved against `pageUrl`,
-// sorted and unique as addSortedUnique keeps them.
+// The src addresses of the page's <frame> and <iframe> tags, resolved as the
+// movies are, sorted and unique as addSortedUnique keeps them.
 std::vector<std::string> extractFrameUrls(const std::string& pageText, const std::string& pageUrl);
 
 // The page text of a round: the bytes split into lines at CR, LF or CR LF,

@@ -68,30 +68,35 @@ std::string pageFailureText(const THttpError& error) {
 void scanPage(const std::string& pageUrl, THttpPageClient& client, const TRoundHandler& onRound,
               const TStopCheck& stopRequested) {
   std::vector<std::string> round{pageUrl};
-  std::set<std::string> fetched;  // lower-cased: frame addresses come out lower-cased
+  std::set<std::string> fetched;    // lower-cased, as the lists compare
+  std::set<std::string> delivered;  // movies handed over in earlier rounds, lower-cased
   for (int frameRound = 0;; ++frameRound) {
-    std::string buffer;
+    std::vector<std::string> movies, frames;
     for (const std::string& address : round) {
       if (address.empty()) continue;
       fetched.insert(ansiLowerCase(address));
       std::string host, port;
       if (readProxySettings(host, port)) client.setProxy(host, port);
+      std::string body;
       try {
-        client.get(address, buffer);
+        client.get(address, body);
       } catch (const THttpError& error) {
         showPageFailure(error);
       }
+      // Each page's references resolve against that page's own address.
+      const std::string pageText = buildPageText(body);
+      extractMovieUrls(pageText, address, movies);
+      for (const std::string& frame : extractFrameUrls(pageText, address)) addSortedUnique(frames, frame);
       processPendingMessages();
       if (stopRequested && stopRequested()) return;
     }
-    const std::string pageText = buildPageText(buffer);
-    std::vector<std::string> movies;
-    extractMovieUrls(pageText, pageUrl, movies);
+    std::erase_if(movies, [&](const std::string& movie) { return delivered.contains(ansiLowerCase(movie)); });
+    for (const std::string& movie : movies) delivered.insert(ansiLowerCase(movie));
     onRound(movies);
     if (frameRound == kMaxFrameRounds) return;
 
     round.clear();
-    for (std::string& frame : extractFrameUrls(pageText, pageUrl))
+    for (std::string& frame : frames)
       if (!fetched.contains(ansiLowerCase(frame))) round.push_back(std::move(frame));
     if (round.empty()) return;
   }

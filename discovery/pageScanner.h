@@ -24,8 +24,9 @@ constexpr int kMaxFrameRounds = 8;
 // Tells a scan, between its fetches, to end early.
 using TStopCheck = std::function<bool()>;
 
-// Scans `pageUrl` and its frames with `client`, resolving every round against
-// `pageUrl`. No address is fetched twice in one scan. A fetch that fails with
+// Scans `pageUrl` and its frames with `client`; each page's movies and frames
+// resolve against that page. No address is fetched twice in one scan, and a
+// movie handed over in one round is not handed over again. A fetch that fails with
 // THttpError shows the failure notice and the round goes on; any other
 // error ends the scan and reaches the caller. When `stopRequested` answers
 // true after the messages waiting between two fetches, the scan ends there

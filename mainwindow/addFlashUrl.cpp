@@ -65,17 +65,25 @@ TFlashItemObject MakeQueuedItem(TFlashItemObject item, const std::string& url, c
   return item;
 }
 
-void FileFlashUrl(const std::string& url, int32_t categoryId, const std::string& fullFileName) {
-  auto item = FlashItemDelegate->NewFlashItem();
+TCategoryObject FilingCategory(int32_t categoryId) {
   auto category = CategoryDelegate->GetCategory(categoryId);
   if (!category) category = CategoryDelegate->GetCategory(kFallbackCategoryId);
-  if (!category) {
-    // A catalogue without its system rows still files the item somewhere.
-    category = std::make_unique<TCategoryObject>();
-    category->id = kFallbackCategoryId;
-    category->name = "Downloaded";
-  }
-  FlashItemDelegate->AddFlashItem(MakeQueuedItem(*item, url, *category, fullFileName));
+  if (category) return *category;
+  TCategoryObject fallback;
+  fallback.id = kFallbackCategoryId;
+  fallback.name = "Downloaded";
+  return fallback;
+}
+
+void FileDownloadedFile(const std::string& url, int32_t categoryId, const std::string& fullFileName) {
+  TFlashItemObject item = MakeQueuedItem(*FlashItemDelegate->NewFlashItem(), url, FilingCategory(categoryId), fullFileName);
+  item.down_state = FlashState::Downloaded;
+  FlashItemDelegate->AddFlashItem(item);
+}
+
+void FileFlashUrl(const std::string& url, int32_t categoryId, const std::string& fullFileName) {
+  auto item = FlashItemDelegate->NewFlashItem();
+  FlashItemDelegate->AddFlashItem(MakeQueuedItem(*item, url, FilingCategory(categoryId), fullFileName));
   if (AppOptions && AppOptions->b_pop_task_added)
     ui::GetDialogs().ShowInfo(url + " added!", "Information");
 }

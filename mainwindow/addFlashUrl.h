@@ -30,6 +30,14 @@ std::pair<std::string, std::string> SplitFullFileName(const std::string& fullFil
 TFlashItemObject MakeQueuedItem(TFlashItemObject item, const std::string& url, const TCategoryObject& category,
                                 const std::string& fullFileName);
 
+// The category of that id, or "Downloaded" when the catalogue holds none
+// (a catalogue without its system rows still gets a "Downloaded" record).
+TCategoryObject FilingCategory(int32_t categoryId);
+
+// Adds an item whose file is already in place (state D), under the category
+// by id or "Downloaded", through the duplicate question of the store.
+void FileDownloadedFile(const std::string& url, int32_t categoryId, const std::string& fullFileName);
+
 // Adds a queued flash item through the facades: the category by id, or
 // "Downloaded" when the catalogue holds no such category; the duplicate
 // question of the store; the "added!" message when b_pop_task_added is set.

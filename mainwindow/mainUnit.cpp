@@ -8,6 +8,7 @@
 
 #include "catalogue/delegate.h"
 #include "discovery/detectFlashfromUrlUnit.h"
+#include "discovery/detectFromArchiveUnit.h"
 #include "downloads/TaskManager.h"
 #include "mainwindow/OptionUnit.h"
 #include "mainwindow/UnitAbout.h"
@@ -189,6 +190,8 @@ void TMainForm::CreateActions() {
       {a.AddFlashItemAction, "Add Task from a URL", "Add a task", {}},
       {a.DetectFlashfromUrl, "Detect from a URL", "Detect from webpage", [] { detectAndQueue(false); }},
       {a.DetectFlashfromCache, "Detect from Cache", "Detect from cache", [] { detectAndQueue(true); }},
+      {a.DetectFlashfromArchive, "Detect from a Web Archive...", "Detect from a web archive (WARC or HAR)",
+       [] { detectFromArchive(); }},
       {a.StartDownAction, "Download", "Download this Item", {}},
       {a.ExitAction, "&Exit", "Exit", [this] { Close(); }},
       {a.DeleteFlashItemAction, "Delete this Flash Item", "Delete", {}},
@@ -230,6 +233,7 @@ void TMainForm::CreateMenus() {
   task.Add(a.AddFlashItemAction);
   task.Add(a.DetectFlashfromUrl);
   task.Add(a.DetectFlashfromCache);
+  task.Add(a.DetectFlashfromArchive);
   task.AddSeparator();
   task.Add(a.StartDownAction);
   task.AddSeparator();
@@ -276,6 +280,7 @@ void TMainForm::CreateMenus() {
   trayMenu_.Add("Show/Hide Reelkeep (F7)", "ShowWindow1", [this] { ShowWindow1Click(); }).SetDefault(true);
   AddLinked(trayMenu_, "Find in Current IE Window", a.DetectFlashfromUrl);
   AddLinked(trayMenu_, "Detect from Cache", a.DetectFlashfromCache);
+  AddLinked(trayMenu_, "Detect from a Web Archive...", a.DetectFlashfromArchive);
   trayMenu_.AddSeparator();
   trayMenu_.Add("Enable Shortcut Bar", "EnableShortcutBar1", [] { ShowStashBar1Click(); });
   trayMenu_.Add("Show Hanging Window", "ShowHangingWindow1", [] { ShowMiniWin1Click(); });

@@ -102,7 +102,8 @@ class TMainForm : public ui::Form {
   // The commands of the menus, tool bar and pop-up menus; an action that
   // has no handler is shown and does nothing.
   struct Actions {
-    ui::Action AddFlashItemAction, DetectFlashfromUrl, DetectFlashfromCache, StartDownAction, ExitAction,
+    ui::Action AddFlashItemAction, DetectFlashfromUrl, DetectFlashfromCache, DetectFlashfromArchive,
+        StartDownAction, ExitAction,
         DeleteFlashItemAction, ClearFlashItemAction, PlayStandAlone, UpdateItemProperty, AddCategoryAction,
         DeleteCategoryAction, actPlayStandAlone, SearchAction, SetOptions, ShowAbout, ExploreItem,
         UpdateCatProperty, RenameItem;

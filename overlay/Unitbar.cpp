@@ -134,9 +134,9 @@ void Tstashbar::ShowCategoryMenu() {
 }
 
 std::string Tstashbar::ComposeMovieUrl() const {
-  std::string directory;
-  getBrowserBaseUrl(directory);
-  return ::ComposeMovieUrl(MovieUrl, directory);
+  std::string page;
+  getBrowserAddress(page);
+  return ::ComposeMovieUrl(MovieUrl, page);
 }
 
 void Tstashbar::CatMenuClick(const std::string& caption, int32_t tag) {

@@ -2,33 +2,18 @@
 
 #include "catalogue/appDao.h"
 #include "common/ansiText.h"
-#include "discovery/textHelpers.h"
+#include "discovery/urlResolver.h"
 
 std::string StripMovieQuery(const std::string& movieAddress) {
   return movieAddress.substr(0, movieAddress.find('?'));
 }
 
-namespace {
-
-bool StartsWithHttp(const std::string& address) {
-  return ansiLowerCase(TrimText(address).substr(0, 7)) == "http://";
-}
-
-}  // namespace
-
-std::string ComposeMovieUrl(const std::string& movieUrl, const std::string& pageDirectory) {
-  if (StartsWithHttp(movieUrl)) return movieUrl;
+std::string ComposeMovieUrl(const std::string& movieUrl, const std::string& pageUrl) {
   // Without a web page behind it a site root would invent a host out of the
   // movie's first folder; the text is kept as it is instead.
-  if (!StartsWithHttp(pageDirectory)) return pageDirectory + movieUrl;
-  // "//host/a.swf" names another host in the page's scheme, not a folder of this site.
-  if (movieUrl.starts_with("//")) return "http:" + movieUrl;
-  if (movieUrl.starts_with('/')) {
-    std::string root;
-    getSiteRoot(pageDirectory, root);
-    return root + movieUrl.substr(1);
-  }
-  return pageDirectory + movieUrl;
+  const std::string movie = TrimText(movieUrl);
+  if (!isWebAddress(TrimText(pageUrl))) return isWebAddress(movie) ? movie : pageUrl + movieUrl;
+  return resolveReference(TrimText(pageUrl), movie);
 }
 
 PointerPlace ClassifyWindowClasses(const std::string& windowClass, const std::string& parentClass) {

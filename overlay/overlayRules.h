@@ -12,13 +12,11 @@
 // The movie address the bar keeps: cut before its first "?".
 std::string StripMovieQuery(const std::string& movieAddress);
 
-// The absolute address of a movie as its control reports it, against the
-// directory address of the page (with its trailing "/"): absolute addresses
-// ("http://", any letter case, blanks around ignored) stay as they are, "/x"
-// goes under the page's site root, anything else under the directory. While
-// the browser shows no web address (empty, "about:blank") the movie address
-// is appended to that text unchanged.
-std::string ComposeMovieUrl(const std::string& movieUrl, const std::string& pageDirectory);
+// The absolute address of a movie as its control reports it, resolved as the
+// browser resolves it against the address of the page. While the browser
+// shows no web address (empty, "about:blank") the movie address is appended
+// to that text unchanged.
+std::string ComposeMovieUrl(const std::string& movieUrl, const std::string& pageUrl);
 
 // What the window under the pointer means for the bar.
 enum class PointerPlace {

@@ -4,7 +4,6 @@
 #include <oleauto.h>
 #include <wrl/client.h>
 
-#include "discovery/textHelpers.h"
 #include "overlay/overlayRules.h"
 #include "pageextension/comError.h"
 
@@ -94,9 +93,7 @@ std::vector<std::string> ListPageMovies(IDispatch* document) {
       pageAddress = PageAddressOf(page.Get());
       pageAddressRead = true;
     }
-    // The page's folder comes from its address without the query, so a "/"
-    // inside the query never ends it.
-    movies.push_back(ComposeMovieUrl(StripMovieQuery(movie), baseUrlOf(pageAddress)));
+    movies.push_back(ComposeMovieUrl(StripMovieQuery(movie), pageAddress));
   }
   return movies;
 }

@@ -288,6 +288,17 @@ LRESULT Splitter::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   return Control::WndProc(msg, wp, lp);
 }
 
+// ---- ProgressBar -------------------------------------------------------------
+
+void ProgressBar::Create(HWND parent, const ControlSpec& design) {
+  CreateSystem(PROGRESS_CLASSA, kChild, 0, "", design.left, design.top, design.width, design.height, parent);
+  Send(PBM_SETRANGE32, 0, 100);
+}
+
+int ProgressBar::Position() const { return static_cast<int>(Send(PBM_GETPOS)); }
+
+void ProgressBar::SetPosition(int percent) { Send(PBM_SETPOS, percent); }
+
 // ---- TrackBar ----------------------------------------------------------------
 
 void TrackBar::Create(HWND parent, const ControlSpec& design) {

@@ -155,6 +155,14 @@ class TrackBar : public TableControl {
   bool OnScroll(WORD code, LRESULT& result) override;
 };
 
+// The common control's progress bar, range 0-100.
+class ProgressBar : public TableControl {
+ public:
+  void Create(HWND parent, const ControlSpec& design) override;
+  int Position() const;
+  void SetPosition(int percent);
+};
+
 // A picture (bitmap or icon), clickable.
 class Image : public TableControl {
  public:

@@ -51,6 +51,7 @@ std::unique_ptr<TableControl> MakeControl(Kind kind) {
     case Kind::TreeCombo: return std::make_unique<TreeComboBox>();
     case Kind::FolderTree: return std::make_unique<FolderTree>();
     case Kind::FileList: return std::make_unique<FileList>();
+    case Kind::ProgressBar: return std::make_unique<ProgressBar>();
   }
   throw std::invalid_argument("unknown control kind");
 }

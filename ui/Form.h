@@ -44,6 +44,7 @@ enum class Kind {
   TreeCombo,   // drop-down category tree
   FolderTree,  // folders of the file system
   FileList,    // files of a folder matching a mask
+  ProgressBar, // how far a long task has come, range 0-100
 };
 
 // Settings bits of a table row; each kind reads those that apply to it.

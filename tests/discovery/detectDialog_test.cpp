@@ -36,10 +36,12 @@ class DetectDialog : public DelegatesTest {
  protected:
   void SetUp() override {
     DelegatesTest::SetUp();
-    // A page naming one movie itself and one frame that names it again.
+    // A page naming one movie itself and one frame that names it again,
+    // beside two others.
     server.Serve("/site/page.html",
                  HttpReply::Page("<embed src=\"anim/a.swf\"><iframe src='frame.html'></iframe>"));
-    server.Serve("/site/frame.html", HttpReply::Page("<embed src=\"anim/a.swf\"> <param value=\"b.swf\">"));
+    server.Serve("/site/frame.html", HttpReply::Page("<embed src=\"anim/a.swf\"> <embed src=\"anim/a.swf?loop=1\"> "
+                                                     "<param value=\"b.swf\">"));
     server.Serve("/site/anim/a.swf", HttpReply::Page("FWS", "application/x-shockwave-flash"));
     server.Serve("/site/c.swf?v=2", HttpReply::Page("FWS", "application/x-shockwave-flash"));
     server.Serve("/site/D.SWF", HttpReply::Page("FWS", "application/x-shockwave-flash"));
@@ -133,9 +135,9 @@ TEST_F(DetectDialog, APageScanListsEachRoundThenCachedMoviesOfTheSameHost) {
   TDetectFlashFromUrl dialog;
   dialog.Show();
   Detect(dialog, server.Url("/site/page.html"));
-  // The movie named by the page and by its frame twice; its cached copy not
-  // a third time; a cached movie named nowhere is found in the cache.
-  EXPECT_EQ(Captions(dialog), (Strings{server.Url("/site/anim/a.swf"), server.Url("/site/anim/a.swf"),
+  // The movie named by the page and by its frame once, its cached copy not
+  // again; a cached movie named nowhere is found in the cache.
+  EXPECT_EQ(Captions(dialog), (Strings{server.Url("/site/anim/a.swf"), server.Url("/site/anim/a.swf?loop=1"),
                                        server.Url("/site/b.swf"), server.Url("/site/c.swf")}));
   EXPECT_EQ(dialog.lvflashitemslist().Text(3, 1), "c.swf");
   EXPECT_EQ(dialog.statubar().Text(), "Finished");
@@ -187,10 +189,10 @@ TEST_F(DetectDialog, TheListKeysCheckReverseCopyAndSearch) {
   EXPECT_EQ(Checked(dialog), (Strings{"x", "-", "-", "x"}));
 
   dialog.lvflashitemslistClick();
-  EXPECT_EQ(dialog.edtSaveas().Text(), "a.swf");
+  EXPECT_EQ(dialog.edtSaveas().Text(), "a.swf?loop=1");
   EXPECT_EQ(Captions(dialog).size(), 4u);
   dialog.Poplv().Find("CopyUrl")->Click();
-  EXPECT_EQ(ClipboardText(), server.Url("/site/anim/a.swf"));
+  EXPECT_EQ(ClipboardText(), server.Url("/site/anim/a.swf?loop=1"));
   list.ClearSelection();
   dialog.edtSaveas().SetText("");
   dialog.lvflashitemslistClick();  // no row: nothing happens
@@ -204,7 +206,7 @@ TEST_F(DetectDialog, TheListKeysCheckReverseCopyAndSearch) {
   EXPECT_TRUE(dialog.edtSearch().Focused());
   dialog.edtSearch().SetText("anim/");
   SendMessageA(dialog.edtSearch().hwnd(), WM_KEYDOWN, VK_RETURN, 0);
-  EXPECT_EQ(Captions(dialog), (Strings{server.Url("/site/anim/a.swf"), server.Url("/site/anim/a.swf")}));
+  EXPECT_EQ(Captions(dialog), (Strings{server.Url("/site/anim/a.swf"), server.Url("/site/anim/a.swf?loop=1")}));
   dialog.edtSearch().SetText("");
   SendMessageA(dialog.edtSearch().hwnd(), WM_KEYDOWN, VK_RETURN, 0);
   EXPECT_TRUE(Captions(dialog).empty());

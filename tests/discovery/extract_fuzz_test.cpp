@@ -1,16 +1,20 @@
 // Deterministic fuzzing of the page-text work. Pages are stitched together
 // from the fragments the extractors react to; each result must equal the
-// one-step-at-a-time form that deletes searched text from the front, and
-// nothing may read outside the text (the native tree runs with ASan).
+// plain form below, which reads tags with regular expressions and deletes
+// searched text from the front, and nothing may read outside the text (the
+// native tree runs with ASan).
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <optional>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
-#include "common/ansiText.h"
 #include "discovery/myfunclib.h"
-#include "discovery/textHelpers.h"
+#include "discovery/pageReferences.h"
+#include "discovery/urlResolver.h"
 
 using Strings = std::vector<std::string>;
 
@@ -20,77 +24,234 @@ constexpr int kIterations = 20000;
 
 // ---- The slow forms: the text is cut from the front after every step -------
 
-bool isQuote(char c) { return c == '\'' || c == '"'; }
-bool looksAbsolute(const std::string& a) { return firstPos("www", a) || firstPos("://", a); }
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool isQuote(char c) { return c == '"' || c == '\'' || c == '`'; }
+bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+std::string lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+size_t findCaseBlind(const std::string& text, const std::string& needle) { return lowered(text).find(needle); }
+std::string dropBlanks(std::string text) {
+  while (!text.empty() && isBlank(text.front())) text.erase(0, 1);
+  while (!text.empty() && isBlank(text.back())) text.pop_back();
+  return text;
+}
+std::string withoutEscapedSlashes(std::string text) {
+  for (size_t at = text.find("\\/"); at != std::string::npos; at = text.find("\\/", at + 1)) text.erase(at, 1);
+  return text;
+}
+
+struct SlowReferences {
+  Strings movies, frames;
+  std::optional<std::string> base;
+  void add(Strings& list, const std::string& reference) {
+    if (!reference.empty()) list.push_back(reference);
+  }
+};
+
+// The arguments after a call's "(": lone string literals, or nothing.
+std::vector<std::optional<std::string>> slowArguments(std::string rest, std::string& after) {
+  std::vector<std::optional<std::string>> arguments;
+  for (;;) {
+    while (!rest.empty() && isBlank(rest[0])) rest.erase(0, 1);
+    if (rest.empty()) break;
+    if (rest[0] == ')' && arguments.empty()) {
+      rest.erase(0, 1);
+      break;
+    }
+    std::string literal;
+    int strings = 0, others = 0, depth = 0;
+    bool closed = false;
+    for (;;) {
+      if (rest.empty()) {
+        after = rest;
+        return arguments;
+      }
+      const char c = rest[0];
+      if (isQuote(c)) {
+        std::string value;
+        size_t i = 1;
+        while (i < rest.size() && rest[i] != c && rest[i] != '\n' && rest[i] != '\r') {
+          if (rest[i] == '\\' && i + 1 < rest.size()) ++i;
+          value += rest[i++];
+        }
+        if (i >= rest.size() || rest[i] != c) {
+          after = rest;  // reading goes on at the unfinished string
+          return arguments;
+        }
+        literal = value;
+        ++strings;
+        rest.erase(0, i + 1);
+        continue;
+      }
+      if (depth == 0 && (c == ',' || c == ')')) {
+        closed = c == ')';
+        break;
+      }
+      depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+      others += isBlank(c) ? 0 : 1;
+      rest.erase(0, 1);
+    }
+    arguments.push_back(strings == 1 && others == 0 ? std::optional<std::string>(literal) : std::nullopt);
+    rest.erase(0, 1);
+    if (closed) break;
+  }
+  after = rest;
+  return arguments;
+}
+
+void slowText(std::string text, SlowReferences& found) {
+  // ".swf" names
+  std::string rest = text;
+  for (size_t p = findCaseBlind(rest, ".swf"); p != std::string::npos; p = findCaseBlind(rest, ".swf")) {
+    size_t end = p + 4;
+    if (end < rest.size() && isNameChar(rest[end])) {
+      rest.erase(0, end);
+      continue;
+    }
+    if (end < rest.size() && (rest[end] == '?' || rest[end] == '#'))
+      while (end < rest.size() && !isBlank(rest[end]) && !isQuote(rest[end]) && rest[end] != '<' && rest[end] != '>')
+        ++end;
+    const std::string stops = " \t\n\r\f'\"`<>(),;=";
+    size_t from = p;
+    while (from > 0 && stops.find(rest[from - 1]) == std::string::npos) --from;
+    if (p > from && rest[p - 1] != '/')
+      found.add(found.movies, withoutEscapedSlashes(decodeCharacterReferences(rest.substr(from, end - from))));
+    rest.erase(0, end);
+  }
+  // script calls, one function after the other
+  const std::string low = lowered(text);
+  for (const std::string function : {"swfobject", "embedswf", "ac_fl_runcontent"}) {
+    size_t at = 0;
+    for (size_t hit = low.find(function, at); hit != std::string::npos; hit = low.find(function, at)) {
+      at = hit + function.size();
+      if (hit > 0 && isNameChar(text[hit - 1])) continue;
+      size_t open = at;
+      while (open < text.size() && isBlank(text[open])) ++open;
+      if (open >= text.size() || text[open] != '(') continue;
+      std::string after;
+      const auto arguments = slowArguments(text.substr(open + 1), after);
+      at = text.size() - after.size();
+      if (function != "ac_fl_runcontent") {
+        if (!arguments.empty() && arguments[0]) found.add(found.movies, *arguments[0]);
+        continue;
+      }
+      for (size_t i = 0; i + 1 < arguments.size(); i += 2) {
+        if (!arguments[i] || !arguments[i + 1] || arguments[i + 1]->empty()) continue;
+        const std::string key = lowered(*arguments[i]);
+        if (key != "movie" && key != "src") continue;
+        std::string movie = *arguments[i + 1];
+        if (!namesSwfFile(movie)) movie.insert(std::min(movie.find_first_of("?#"), movie.size()), ".swf");
+        found.add(found.movies, movie);
+      }
+    }
+  }
+}
+
+struct SlowAttribute {
+  std::string name, value;
+  bool used = false;
+};
+
+void slowTag(const std::string& name, std::vector<SlowAttribute>& attributes, SlowReferences& found) {
+  const auto find = [&](const std::string& wanted) -> SlowAttribute* {
+    for (SlowAttribute& a : attributes)
+      if (a.name == wanted) return &a;
+    return nullptr;
+  };
+  const auto value = [&](const std::string& wanted) { return find(wanted) ? attributeAddress(find(wanted)->value) : ""; };
+  if (name == "base" && find("href") && !found.base) found.base = value("href");
+  if ((name == "frame" || name == "iframe") && find("src")) {
+    find("src")->used = true;
+    found.add(found.frames, value("src"));
+  }
+  const std::string source = name == "embed" ? "src" : "data";
+  if ((name == "embed" || name == "object") && find(source) &&
+      (lowered(value("type")).find("shockwave-flash") != std::string::npos ||
+       lowered(value("classid")).find("d27cdb6e-ae6d-11cf-96b8-444553540000") != std::string::npos ||
+       namesSwfFile(value(source)))) {
+    find(source)->used = true;
+    found.add(found.movies, value(source));
+  }
+  if (name == "param" && find("value") && lowered(value("name")) == "movie") {
+    find("value")->used = true;
+    found.add(found.movies, value("value"));
+  }
+  for (SlowAttribute& a : attributes) {
+    if (a.used) continue;
+    const bool address = a.name == "src" || a.name == "href" || a.name == "data" || a.name == "value";
+    if (address && namesSwfFile(attributeAddress(a.value)))
+      found.add(found.movies, attributeAddress(a.value));
+    else
+      slowText(decodeCharacterReferences(a.value), found);
+  }
+}
+
+SlowReferences slowReferences(std::string rest) {
+  static const std::regex tagName("<[A-Za-z][^ \t\n\r\f/>]*");
+  static const std::regex attribute(
+      "([^ \t\n\r\f/>][^ \t\n\r\f/>=]*)(?:[ \t\n\r\f]*=[ \t\n\r\f]*(?:\"([^\"]*)(\"?)|'([^']*)('?)|([^ \t\n\r\f>]*)))?");
+  SlowReferences found;
+  while (!rest.empty()) {
+    const size_t open = rest.find('<');
+    slowText(rest.substr(0, open), found);
+    if (open == std::string::npos) break;
+    rest.erase(0, open);
+    std::smatch m;
+    if (!std::regex_search(rest, m, tagName, std::regex_constants::match_continuous)) {
+      rest.erase(0, 1);
+      continue;
+    }
+    const std::string name = lowered(m.str().substr(1));
+    rest.erase(0, m.length());
+    std::vector<SlowAttribute> attributes;
+    for (;;) {
+      while (!rest.empty() && (isBlank(rest[0]) || rest[0] == '/')) rest.erase(0, 1);
+      if (rest.empty()) return found;  // the text ends inside the tag
+      if (rest[0] == '>') break;
+      std::regex_search(rest, m, attribute, std::regex_constants::match_continuous);
+      if ((m[2].matched && !m[3].length()) || (m[4].matched && !m[5].length())) return found;
+      attributes.push_back({lowered(m.str(1)), m.str(2) + m.str(4) + m.str(6)});
+      rest.erase(0, m.length());
+    }
+    rest.erase(0, 1);
+    slowTag(name, attributes, found);
+    if (name == "script") {
+      const size_t close = findCaseBlind(rest, "</script");
+      slowText(rest.substr(0, close), found);
+      rest.erase(0, close == std::string::npos ? rest.size() : close);
+    }
+  }
+  return found;
+}
+
+void slowResolve(const Strings& references, const SlowReferences& found, const std::string& pageUrl, Strings& list) {
+  std::string base = pageUrl;
+  while (!base.empty() && isBlank(base.front())) base.erase(0, 1);
+  while (!base.empty() && isBlank(base.back())) base.pop_back();
+  if (base.find("://") == std::string::npos) base = "http://" + base;
+  if (found.base) base = resolveReference(base, *found.base);
+  for (const std::string& reference : references) {
+    std::string address = resolveReference(base, reference);
+    address = address.substr(0, address.find('#'));
+    if (isWebAddress(address)) addSortedUnique(list, address);
+  }
+}
 
 void slowMovieUrls(const std::string& pageText, const std::string& pageUrl, Strings& movies) {
-  std::string low = ansiLowerCase(pageText);
-  size_t b = 0, e = pageUrl.size();
-  while (b < e && static_cast<unsigned char>(pageUrl[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(pageUrl[e - 1]) <= ' ') --e;
-  std::string base = pageUrl.substr(b, e - b);
-  if (base.size() >= 3 && base.substr(base.size() - 3) == "swf") {
+  if (dropBlanks(pageUrl).ends_with("swf")) {
     movies.push_back(pageUrl);
     return;
   }
-  const int n = countOccurrences(".swf", low);
-  for (int i = 0; i < n; ++i) {
-    const int p = firstPos(".swf", low);
-    while (static_cast<size_t>(p + 4) <= low.size() && low[p + 3] == ' ') low.erase(p + 3, 1);
-    if (static_cast<size_t>(p + 4) <= low.size() && isQuote(low[p + 3])) {
-      const int q = lastCharPos(std::string(1, low[p + 3]), low.substr(0, p - 1));
-      const std::string candidate = low.substr(q, p - 1 - q);
-      if (looksAbsolute(candidate)) {
-        addSortedUnique(movies, candidate + ".swf");
-      } else {
-        if (const int mark = firstPos("?", base)) base = base.substr(0, mark - 1);
-        const int slash = lastCharPos("/", base);
-        std::string address = slash != 0 && slash != firstPos("http://", base) + 6 ? base.substr(0, slash) + candidate
-                                                                                   : base + "/" + candidate;
-        if (countOccurrences("/", address) < 2) address = "http://" + address;
-        addSortedUnique(movies, address + ".swf");
-      }
-    }
-    low.erase(0, p + 3);
-  }
-}
-
-void dropLeading(std::string& text, const char* set) {
-  while (!text.empty() && std::string(set).find(text[0]) != std::string::npos) text.erase(0, 1);
+  const SlowReferences found = slowReferences(pageText);
+  slowResolve(found.movies, found, pageUrl, movies);
 }
 
 Strings slowFrameUrls(const std::string& pageText, const std::string& pageUrl) {
+  const SlowReferences found = slowReferences(pageText);
   Strings frames;
-  std::string low = ansiLowerCase(pageText);
-  std::string base = ansiLowerCase(pageUrl);
-  const int n = countOccurrences("<iframe", low);
-  char quote = '\'';
-  for (int i = 0; i < n; ++i) {
-    int p = firstPos("<iframe", low);
-    if (p == 0) break;
-    low.erase(0, p + 6);
-    p = firstPos("src", low);
-    if (p == 0) break;
-    low.erase(0, p + 2);
-    dropLeading(low, " ");
-    if (!low.empty() && low[0] == '=') low.erase(0, 1);
-    dropLeading(low, " \r\n");
-    if (low.empty()) break;
-    if (isQuote(low[0])) quote = low[0];
-    low.erase(0, 1);
-    dropLeading(low, " ");
-    int e = firstPos(std::string(1, quote), low);
-    if (e == 0) continue;
-    while (e > 1 && (low[e - 2] == ' ' || low[e - 2] == '\r' || low[e - 2] == '\n')) --e;
-    std::string address = low.substr(0, e - 1);
-    if (!looksAbsolute(address)) {
-      if (const int mark = firstPos("?", base)) base = base.substr(0, mark - 1);
-      const int slash = lastCharPos("/", base);
-      address = slash == firstPos("://", base) + 2 ? base + "/" + address : base.substr(0, slash) + address;
-    }
-    addSortedUnique(frames, address);
-    low.erase(0, e - 1);
-  }
+  slowResolve(found.frames, found, pageUrl, frames);
   return frames;
 }
 
@@ -115,13 +276,16 @@ std::string slowPageText(std::string buffer) {
 // ---- Generated input ---------------------------------------------------------
 
 const std::vector<std::string> kFragments = {
-    ".swf", ".SWF", ".Swf", "'", "\"", " ", "  ", "\r", "\n", "\r\n", std::string(1, '\0'), "a", "B/", "/", "//",
-    "www", "://", "http://", "?", "x=1", "<iframe", "<IFRAME", " src", "SRC", "=", " = ", "f.html", "\xC4",
-    "..", "swf", "<embed ", ">", "\t", "sr", "<ifram"};
+    ".swf", ".SWF", ".Swf", "'", "\"", "`", " ", "  ", "\r", "\n", "\r\n", std::string(1, '\0'), "a", "B/", "/",
+    "//", "../", "./", "www", "://", "http://", "?", "#", "x=1", "&amp;", "&#47;", "&", ";", "<iframe", "<IFRAME",
+    "<frame ", " src", "SRC", "=", " = ", "f.html", "\xC4", "..", "swf", "<embed ", "<object data=", ">", "/>",
+    "\t", "sr", "<ifram", "<", "<!--", "-->", "<base href=", "<script>", "</script>", "</SCRIPT >", "<param ",
+    "name=movie ", "value=", " type=application/x-shockwave-flash", "SWFObject(", "swfobject.embedSWF (",
+    "AC_FL_RunContent(", "'movie',", "'src' ,", "(", ")", ",", "\\/", "\\", "_", "javascript:"};
 
 const std::vector<std::string> kPageUrls = {
     "http://host/dir/page.html?x=1", "http://host", "host/page.htm", "", "a", "http://host/x.swf", "HTTP://Host/D/",
-    "  http://h/p  ", "://", "h?q/r", "/", "http://h/a?b/c.swf"};
+    "  http://h/p  ", "://", "h?q/r", "/", "http://h/a?b/c.swf", "https://h:81/a/b/c#f", "about:blank"};
 
 std::string randomPage(std::mt19937& random) {
   std::string page;

@@ -74,20 +74,20 @@ class PageScan : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(PageScan, FramesAreScannedRoundByRoundAgainstThePageAddress) {
+TEST_F(PageScan, FramesAreScannedRoundByRoundEachAgainstItsOwnAddress) {
   server.Serve("/site/index.html", HttpReply::Page(movieTag("intro.swf") + frameTag("a.html") + frameTag("b.html")));
-  // Frame text resolves against the first page, not against the frame.
   server.Serve("/site/a.html", HttpReply::Page(movieTag("a1.swf") + frameTag("deep/c.html")));
   HttpReply noLength = HttpReply::Page("<embed src='B1.SWF'>");
   noLength.sendContentLength = false;
   server.Serve("/site/b.html", noLength);
-  server.Serve("/site/deep/c.html", HttpReply::Page(movieTag("intro.swf")));
+  // The frame's own folder, and a movie an earlier round already listed.
+  server.Serve("/site/deep/c.html", HttpReply::Page(movieTag("intro.swf") + movieTag("../intro.swf")));
 
   const std::string page = server.Url("/site/index.html");
   const std::string site = server.Url("/site/");
   EXPECT_EQ(Scan(page), (std::vector<Strings>{{site + "intro.swf"},
-                                               {site + "a1.swf", site + "b1.swf"},
-                                               {site + "intro.swf"}}));
+                                               {site + "a1.swf", site + "B1.SWF"},
+                                               {site + "deep/intro.swf"}}));
   EXPECT_TRUE(notices.empty());
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 4u);
@@ -95,6 +95,45 @@ TEST_F(PageScan, FramesAreScannedRoundByRoundAgainstThePageAddress) {
     EXPECT_EQ(request.method, "GET");
     EXPECT_EQ(request.Header("User-Agent"), "Mozilla/3.0 (compatible)");
     EXPECT_EQ(request.Header("Accept"), "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*");
+  }
+}
+
+TEST_F(PageScan, EveryListedAddressOfASiteDownloads) {
+  // A site naming its movies in each way pages did; every movie exists at
+  // exactly one address, in its own letter case.
+  server.Serve("/d/index.html",
+               HttpReply::Page("<html><head><script src=\"js/swfobject.js\"></script></head><body>\n"
+                               "<embed src=\"/movies/root.swf\">\n"
+                               "<EMBED SRC=Anim/Intro.SWF width=400>\n"
+                               "<object data=\"q.swf?v=2&amp;w=3\" type=\"application/x-shockwave-flash\">\n"
+                               "  <param name=\"movie\" value=\"q.swf?v=2&amp;w=3\"></object>\n"
+                               "<embed src='//" + server.HostPort() + "/cdn/proto.swf'>\n"
+                               "<script>\nvar so = new SWFObject(\"so/one.swf\", \"m\", \"550\", \"400\", \"8\");\n"
+                               "swfobject.embedSWF(\"so/two.swf\", \"alt\", \"300\", \"120\", \"9.0.0\");\n"
+                               "AC_FL_RunContent('codebase', 'http://x/cab', 'movie', 'ac/three');\n</script>\n"
+                               "<iframe src=\"sub/frame.html\"></iframe>\n"
+                               "<frameset><frame src=\"based.html\"></frameset>\n</body></html>"));
+  server.Serve("/d/sub/frame.html",
+               HttpReply::Page("<embed src=\"inframe.swf\"><embed src=\"../Anim/Intro.SWF\">"));
+  server.Serve("/d/based.html", HttpReply::Page("<base href=\"/elsewhere/\"><param name=movie value=b.swf>"));
+  const std::vector<std::string> movies = {"/movies/root.swf", "/d/Anim/Intro.SWF", "/d/q.swf?v=2&w=3",
+                                           "/cdn/proto.swf", "/d/so/one.swf", "/d/so/two.swf",
+                                           "/d/ac/three.swf", "/d/sub/inframe.swf", "/elsewhere/b.swf"};
+  for (const std::string& movie : movies)
+    server.Serve(movie, HttpReply::Page("FWS", "application/x-shockwave-flash"));
+
+  Strings listed;
+  for (const Strings& round : Scan(server.Url("/d/index.html"))) listed.insert(listed.end(), round.begin(), round.end());
+  Strings expected;
+  for (const std::string& movie : movies) expected.push_back(server.Url(movie));
+  std::sort(listed.begin(), listed.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listed, expected);  // each once, though the frame names Intro.SWF again
+  EXPECT_TRUE(notices.empty());
+  for (const std::string& address : listed) {
+    std::string body;
+    EXPECT_NO_THROW(client.get(address, body)) << address;
+    EXPECT_EQ(body, "FWS") << address;
   }
 }
 

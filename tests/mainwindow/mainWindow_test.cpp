@@ -173,12 +173,14 @@ TEST_F(MainWindow, MenusToolBarAndTrayCarryTheDesignedEntries) {
   };
   ui::MainMenu& main = form->MainMenu1();
   ASSERT_EQ(main.Count(), 4);
-  EXPECT_EQ(captions(main.Item(0)), (std::vector<std::string>{"Add Task from a URL", "Detect from a URL",
-                                                              "Detect from Cache", "-", "Download", "-", "&Exit"}));
+  EXPECT_EQ(captions(main.Item(0)),
+            (std::vector<std::string>{"Add Task from a URL", "Detect from a URL", "Detect from Cache",
+                                      "Detect from a Web Archive...", "-", "Download", "-", "&Exit"}));
   EXPECT_EQ(captions(main.Item(2)), (std::vector<std::string>{"Flash Player", "-", "search for ...", "-", "Options"}));
   EXPECT_EQ(captions(form->TrayMenu()),
-            (std::vector<std::string>{"Show/Hide Reelkeep (F7)", "Find in Current IE Window", "Detect from Cache", "-",
-                                      "Enable Shortcut Bar", "Show Hanging Window", "Options", "-", "&Exit"}));
+            (std::vector<std::string>{"Show/Hide Reelkeep (F7)", "Find in Current IE Window", "Detect from Cache",
+                                      "Detect from a Web Archive...", "-", "Enable Shortcut Bar",
+                                      "Show Hanging Window", "Options", "-", "&Exit"}));
   EXPECT_EQ(captions(form->CategoryMenu()),
             (std::vector<std::string>{"Add a New Category", "Delete This Category", "-", "&Property"}));
   std::vector<std::string> hints;

@@ -2,27 +2,32 @@
 
 #include <gtest/gtest.h>
 
-TEST(ComposeMovieUrl, ResolvesAgainstThePageLikeTheBrowserShowsIt) {
+TEST(ComposeMovieUrl, ResolvesAgainstThePageLikeTheBrowser) {
   struct Case {
     const char* movie;
-    const char* directory;
+    const char* page;
     const char* expected;
   } cases[] = {
-      {"http://host/m/a.swf", "http://other/dir/", "http://host/m/a.swf"},
-      {"HTTP://host/m/a.swf", "http://other/dir/", "HTTP://host/m/a.swf"},
-      {"  http://host/a.swf", "http://other/dir/", "  http://host/a.swf"},
-      {"/m/a.swf", "http://host/dir/", "http://host/m/a.swf"},
+      {"http://host/m/a.swf", "http://other/dir/p.html", "http://host/m/a.swf"},
+      {"HTTP://host/m/a.swf", "http://other/dir/p.html", "HTTP://host/m/a.swf"},
+      // Blanks around an address are no part of it.
+      {"  http://host/a.swf", "http://other/dir/p.html", "http://host/a.swf"},
+      {"/m/a.swf", "http://host/dir/p.html?x=1", "http://host/m/a.swf"},
       {"/m/a.swf", "http://host:8080/dir/sub/", "http://host:8080/m/a.swf"},
       {"//cdn.host/m/a.swf", "http://host/dir/", "http://cdn.host/m/a.swf"},
-      {"a.swf", "http://host/dir/", "http://host/dir/a.swf"},
-      {"../a.swf", "http://host/dir/", "http://host/dir/../a.swf"},
+      {"//cdn.host/m/a.swf", "https://host/dir/", "https://cdn.host/m/a.swf"},
+      {"Anim/A.swf", "http://host/dir/p.html?x=/y", "http://host/dir/Anim/A.swf"},
+      {"a.swf", "http://host", "http://host/a.swf"},
+      // Dot segments go, as the browser drops them before fetching.
+      {"../a.swf", "http://host/dir/p.html", "http://host/a.swf"},
       // No web page behind the movie: the text is appended, no host invented.
       {"a.swf", "", "a.swf"},
       {"/m/a.swf", "", "/m/a.swf"},
       {"/m/a.swf", "about:blank", "about:blank/m/a.swf"},
+      {"http://host/a.swf", "about:blank", "http://host/a.swf"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ComposeMovieUrl(c.movie, c.directory), c.expected) << c.movie << " on " << c.directory;
+    EXPECT_EQ(ComposeMovieUrl(c.movie, c.page), c.expected) << c.movie << " on " << c.page;
 }
 
 TEST(StripMovieQuery, CutsAtTheFirstQuestionMark) {

@@ -1,0 +1,32 @@
+// What a page's HTML names, read the way a browser reads the markup: tags
+// with quoted and unquoted attributes, script text between them. The result
+// holds the references as written (character references decoded); resolving
+// them is the caller's work.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TPageReferences {
+  std::vector<std::string> movies;  // in page order, repeats kept
+  std::vector<std::string> frames;  // <frame src> and <iframe src>
+  std::optional<std::string> base;  // the first <base href>
+};
+
+// Movies are found as
+// - <embed src>, <object data> naming a ".swf" or marked as Flash by their
+//   type or class id; <param name="movie" value>;
+// - any address attribute (src, href, data, value) naming a ".swf";
+// - a ".swf" address, with its query or fragment, in script text or any
+//   other attribute;
+// - the first argument of SWFObject(...) and swfobject's embedSWF(...), and
+//   the 'movie' and 'src' values of AC_FL_RunContent(...), which names the
+//   movie without ".swf".
+// One pass over the text: the work grows linearly with its size.
+TPageReferences findPageReferences(std::string_view pageText);
+
+// True when the path of `reference` (before any query or fragment) ends
+// with ".swf" in any letter case.
+bool namesSwfFile(std::string_view reference);

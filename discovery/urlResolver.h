@@ -1,0 +1,27 @@
+// Turning the addresses a page names into the addresses a browser fetches:
+// reference resolution as RFC 3986 section 5 defines it. Letter case is kept
+// everywhere; only dot segments are removed.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The address `reference` names when read in a document whose base address
+// is `base` (an absolute address). A reference that is itself absolute only
+// loses its dot segments.
+std::string resolveReference(const std::string& base, const std::string& reference);
+
+// The base address of a page as the user or the browser gave it: blanks
+// around are dropped, and an address without "://" is taken as http.
+std::string pageBaseAddress(const std::string& pageUrl);
+
+// True for an http or https address (any letter case): what the page client
+// and the downloads fetch.
+bool isWebAddress(const std::string& address);
+
+// An attribute value as the browser reads it: character references such as
+// "&amp;", "&#39;" and "&#x2F;" decoded, unknown or unfinished ones kept.
+std::string decodeCharacterReferences(std::string_view value);
+
+// An attribute value as an address: decoded, ASCII blanks around dropped.
+std::string attributeAddress(std::string_view value);
