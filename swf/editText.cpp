@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <tuple>
 
 namespace swf {
 
@@ -23,8 +24,6 @@ bool SameName(std::string_view a, std::string_view b) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
 }
-
-bool SameColour(Rgba a, Rgba b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 
 bool IsSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0xa0 || c == 0x3000; }
 
@@ -347,8 +346,7 @@ void TextField::PlaceLines(const std::u32string& shown) {
     LineMetrics& line = lines_[n];
     const TextFormat& para = text_.FormatAt(line.firstChar, defaultFormat_);
     const double free = boxWidth - (line.x - kGutter) - para.rightMargin - line.width;
-    const bool lastOfParagraph = line.endChar >= shown.size() || shown[line.endChar] == U'\r' ||
-                                 (n + 1 < lines_.size() && lines_[n + 1].firstChar > line.endChar);
+    const bool lastOfParagraph = line.endChar >= shown.size() || shown[line.endChar] == U'\r';
     switch (para.align) {
       case TextAlign::Right: line.x += free; break;
       case TextAlign::Center: line.x += free / 2; break;
@@ -422,7 +420,7 @@ void TextField::BuildPaint() {
         continue;
       }
       const size_t from = i;
-      while (i < line.endChar && placed_[i].format->underline && SameColour(placed_[i].format->colour, placed_[from].format->colour))
+      while (i < line.endChar && placed_[i].format->underline && placed_[i].format->colour == placed_[from].format->colour)
         ++i;
       const Placed& a = placed_[from];
       const Placed& z = placed_[i - 1];

@@ -32,7 +32,9 @@ std::u32string DecodeText(std::string_view bytes, bool utf8) {
   for (size_t i = 0; i < bytes.size();) {
     const auto byte = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
     const unsigned char lead = byte(i);
-    int extra = !utf8 || lead < 0x80 ? 0 : lead >= 0xf0 && lead < 0xf5 ? 3 : lead >= 0xe0 ? 2 : lead >= 0xc2 ? 1 : -1;
+    // Bytes after the lead: -1 for a byte that cannot lead a sequence.
+    int extra = 0;
+    if (utf8 && lead >= 0x80) extra = lead >= 0xf5 ? -1 : lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2 : lead >= 0xc2 ? 1 : -1;
     char32_t code = lead;
     if (extra > 0) code = lead & (0x3f >> extra);
     for (int k = 1; k <= extra; ++k) {
@@ -156,20 +158,16 @@ Tag ReadTag(std::string_view body) {
 }
 
 // The entities of text between tags; an unknown one stays as written.
-std::string Entities(std::string_view raw) {
-  std::string out;
+std::u32string Entities(std::u32string_view raw) {
+  std::u32string out;
   out.reserve(raw.size());
   for (size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] != '&') {
+    const size_t semi = raw[i] == U'&' ? raw.find(U';', i) : std::u32string_view::npos;
+    if (semi == std::u32string_view::npos || semi - i > 10) {
       out.push_back(raw[i]);
       continue;
     }
-    const size_t semi = raw.find(';', i);
-    if (semi == std::string_view::npos || semi - i > 10) {
-      out.push_back('&');
-      continue;
-    }
-    const std::string name = Lower(raw.substr(i + 1, semi - i - 1));
+    const std::string name = Lower(EncodeUtf8(raw.substr(i + 1, semi - i - 1)));
     static const std::pair<const char*, char32_t> kNamed[] = {
         {"lt", U'<'}, {"gt", U'>'}, {"amp", U'&'}, {"quot", U'"'}, {"apos", U'\''}, {"nbsp", 0xa0}};
     char32_t code = 0;
@@ -183,10 +181,10 @@ std::string Entities(std::string_view raw) {
       if (!digits.empty() && end && *end == '\0' && value > 0 && value < 0x110000) code = static_cast<char32_t>(value);
     }
     if (!code) {
-      out.push_back('&');
+      out.push_back(raw[i]);
       continue;
     }
-    out += EncodeUtf8(std::u32string(1, code));
+    out.push_back(code);
     i = semi;
   }
   return out;
@@ -253,7 +251,7 @@ class HtmlReader {
 
   void Text(std::string_view raw) {
     if (raw.empty()) return;
-    const std::u32string chars = LineEnds(DecodeText(Entities(raw), utf8_));
+    const std::u32string chars = LineEnds(Entities(DecodeText(raw, utf8_)));
     if (chars.empty()) return;
     Break();
     out_.Append(chars, Current());

@@ -35,6 +35,7 @@ struct Matrix {
 
 struct Rgba {
   uint8_t r = 0, g = 0, b = 0, a = 255;
+  bool operator==(const Rgba&) const = default;
 };
 
 // c' = c * mult / 256 + add, per channel, alpha included.
