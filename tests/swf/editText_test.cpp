@@ -379,7 +379,7 @@ TEST(SwfEditTextFuzz, AbsurdSizesHugeTextsAndLyingLengthsStayBounded) {
   font.resize(font.size() - 30);
   SwfSpec plan;
   plan.frameTags[0] = {Tag(48, font.substr(6)), cut, Place(2, 1, 0, 0)};
-  auto movie = swf::LoadDocument(MakeSwf(plan));
+  std::shared_ptr<const swf::Document> movie = swf::LoadDocument(MakeSwf(plan));
   ASSERT_TRUE(movie->header.ok());
   ASSERT_TRUE(swf::RenderMovieFrame(movie, 1, 64, 64, swf::Quality::High, picture));
   if (const swf::Character* field = movie->Find(2)) {
