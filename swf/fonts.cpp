@@ -213,6 +213,10 @@ class DeviceFonts {
   DeviceFonts() {
     if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
   }
+  ~DeviceFonts() {
+    faces_.clear();
+    if (library_) FT_Done_FreeType(library_);  // with every face it opened
+  }
 
   FT_Library library_ = nullptr;
   std::mutex lock_, glyphLock_;

@@ -385,6 +385,12 @@ std::string ToHtml(const StyledText& text) {
     size_t end = text.text.find(U'\r', start);
     if (end == std::u32string::npos) end = text.text.size();
     const TextFormat& paragraph = text.FormatAt(start, fallback);
+    const bool spaced = paragraph.leftMargin != 0 || paragraph.rightMargin != 0 || paragraph.indent != 0 ||
+                        paragraph.blockIndent != 0 || paragraph.leading != 0;
+    if (spaced)
+      out += "<TEXTFORMAT LEFTMARGIN=\"" + Printed(paragraph.leftMargin) + "\" RIGHTMARGIN=\"" +
+             Printed(paragraph.rightMargin) + "\" INDENT=\"" + Printed(paragraph.indent) + "\" BLOCKINDENT=\"" +
+             Printed(paragraph.blockIndent) + "\" LEADING=\"" + Printed(paragraph.leading) + "\">";
     out += paragraph.bullet ? "<LI>" : std::string("<P ALIGN=\"") + AlignName(paragraph.align) + "\">";
     for (const TextSpan& span : text.spans) {
       const size_t from = std::max(span.start, start), to = std::min(span.end, end);
@@ -403,6 +409,7 @@ std::string ToHtml(const StyledText& text) {
       out += inner + "</FONT>";
     }
     out += paragraph.bullet ? "</LI>" : "</P>";
+    if (spaced) out += "</TEXTFORMAT>";
     if (end == text.text.size()) break;
     start = end + 1;
   }
