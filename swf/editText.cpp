@@ -111,7 +111,10 @@ void TextField::SetText(std::string_view utf8) {
 std::string TextField::HtmlText() const { return ToHtml(text_); }
 
 void TextField::SetHtmlText(std::string_view html) {
-  text_ = ParseHtml(html, defaultFormat_, document_.header.version >= 6, kMaxFieldChars);
+  // HTML gives the style by its tags, whatever the field's own font is.
+  TextFormat base = defaultFormat_;
+  base.bold = base.italic = base.underline = false;
+  text_ = ParseHtml(html, base, document_.header.version >= 6, kMaxFieldChars);
   scroll_ = 1;
   dirty_ = true;
 }
@@ -432,12 +435,17 @@ void TextField::BuildPaint() {
     }
   }
   if (border_) {
-    // A one-pixel frame inside the box's edges.
-    const double t = kTwips;
-    Shape frame = Rectangle(b.xMin, b.yMin, b.xMax, b.yMax);
-    Shape inner = Rectangle(b.xMin + t, b.yMin + t, b.xMax - t, b.yMax - t);
-    frame.paths.push_back(std::move(inner.paths.front()));
-    frame.edgeCount += 4;
+    // A hairline through the middle of the pixels just inside the top-left
+    // edges and just outside the bottom-right ones, a pixel wide at any scale.
+    const double half = kTwips / 2;
+    Shape frame = Rectangle(b.xMin + half, b.yMin + half, b.xMax + half, b.yMax + half);
+    LineStyle line;
+    line.width = static_cast<uint16_t>(kTwips);
+    line.join = Join::Miter;
+    line.noHScale = line.noVScale = true;
+    frame.lines.push_back(line);
+    frame.paths.front().fill1 = 0;
+    frame.paths.front().line = 1;
     boxes_.push_back(std::move(frame));
     paint_.push_back(TextPaint{&boxes_.back(), Matrix{}, borderColour_});
   }

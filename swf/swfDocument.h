@@ -4,7 +4,7 @@
 //
 // Coordinates stay in twips (20 to the pixel) as stored; matrices keep the
 // stored fixed-point values as doubles. Tags this reader does not draw
-// (scripts, sounds, video, device-font text) are passed over; a damaged tag
+// (scripts, sounds, video) are passed over; a damaged tag
 // is dropped and the tags after it are still read.
 #pragma once
 
