@@ -349,8 +349,8 @@ TEST(SwfEditText, FieldsAreDrawnWithTextBorderAndBackground) {
   const Case cases[] = {
       {14, 25, 0xff0000}, {19, 20, 0xff0000}, {24, 25, 0xff0000},  // 'a' and 'b'
       {21, 25, 0xffffff}, {14, 14, 0xffffff},                      // between them, above them
-      {10, 10, 0x000000}, {69, 39, 0x000000}, {35, 10, 0x000000},   // the border
-      {5, 5, 0x336699},   {70, 40, 0x336699},                        // outside the box
+      {10, 10, 0x000000}, {70, 40, 0x000000}, {35, 10, 0x000000},   // the border, on both edges' pixels
+      {5, 5, 0x336699},   {71, 41, 0x336699},                        // outside it
   };
   for (const Case& c : cases) EXPECT_EQ(at(c.x, c.y), c.colour) << c.x << "," << c.y;
 }
