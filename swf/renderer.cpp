@@ -292,10 +292,15 @@ void Player::DrawContent(const Instance& inst, const Matrix& m, const ColorTrans
     case CharacterKind::Button:
       if (inst.clip) DrawList(*inst.clip, m, cx, ctx, mask, level + 1);
       break;
-    case CharacterKind::EditText:
+    case CharacterKind::EditText: {
+      // A field stands on whole pixels, so its text is as crisp as it can be.
+      Matrix snapped = m;
+      snapped.tx = std::floor(m.tx);
+      snapped.ty = std::floor(m.ty);
       for (const TextPaint& p : Field(inst.id, *ch.editText).Paint())
-        DrawShape(*p.shape, p.matrix.Then(m), cx, ctx, mask, &p.colour);
+        DrawShape(*p.shape, p.matrix.Then(snapped), cx, ctx, mask, &p.colour);
       break;
+    }
     default:
       break;
   }
