@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "swf/paint.h"
+#include "swf/path.h"
 #include "swf/raster.h"
 #include "swf/swfDocument.h"
 #include "tests/support/TempDir.h"
@@ -139,19 +141,6 @@ std::vector<Scene>& Scenes() {
   return scenes;
 }
 
-void Flatten(const Seg& s, std::vector<swf::Point>& pts) {
-  if (!s.curve) {
-    pts.push_back(s.b);
-    return;
-  }
-  const double dx = s.a.x - 2 * s.c.x + s.b.x, dy = s.a.y - 2 * s.c.y + s.b.y;
-  const int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(std::sqrt(dx * dx + dy * dy) * 1.25))), 1, 100);
-  for (int i = 1; i <= n; ++i) {
-    const double t = static_cast<double>(i) / n, u = 1 - t;
-    pts.push_back({u * u * s.a.x + 2 * u * t * s.c.x + t * t * s.b.x, u * u * s.a.y + 2 * u * t * s.c.y + t * t * s.b.y});
-  }
-}
-
 void SwfRenderOurs(benchmark::State& state) {
   std::vector<Scene>& scenes = Scenes();
   if (scenes.empty()) {
@@ -159,38 +148,43 @@ void SwfRenderOurs(benchmark::State& state) {
     return;
   }
   swf::Rasterizer raster;
+  swf::Path path;
+  swf::Stroker stroker;
+  swf::Polyline line;
   for (auto _ : state) {
     for (const Scene& scene : scenes) {
       swf::Image picture;
       picture.width = scene.width;
       picture.height = scene.height;
       picture.rgba.assign(static_cast<size_t>(scene.width) * scene.height * 4, 0);
-      for (const BenchPath& path : scene.paths) {
-        raster.Reset(scene.width, scene.height, true);
-        if (path.stroke) {
-          for (const auto& contour : path.contours) {
+      for (const BenchPath& bench : scene.paths) {
+        path.Clear();
+        if (bench.stroke) {
+          for (const auto& contour : bench.contours) {
             // Joins as the renderer makes them: round where segments meet,
             // plain between the pieces of one flattened curve.
-            std::vector<swf::Point> pts{contour.front().a};
-            std::vector<bool> corner{true};
+            line.Clear();
+            line.Add(contour.front().a, true);
             for (const Seg& s : contour) {
-              Flatten(s, pts);
-              corner.resize(pts.size(), false);
-              corner.back() = true;
+              const int n = s.curve ? swf::QuadPieces(s.a, s.c, s.b) : 1;
+              for (int i = 1; i <= n; ++i) line.Add(s.curve ? swf::QuadAt(s.a, s.c, s.b, double(i) / n) : s.b, i == n);
             }
-            swf::StrokePath(raster, pts, corner, path.width, swf::Cap::Round, swf::Cap::Round, swf::Join::Round, 3);
+            stroker.Stroke(line, swf::StrokeStyle{bench.width}, 1, path);
           }
         } else {
-          for (const auto& contour : path.contours)
+          for (const auto& contour : bench.contours)
             for (const Seg& s : contour) {
-              if (s.curve) raster.Quad(s.a, s.c, s.b);
-              else raster.Line(s.a, s.b);
+              if (s.curve) path.AddQuad(s.a, s.c, s.b);
+              else path.AddLine(s.a, s.b);
             }
         }
+        raster.Reset(scene.width, scene.height, true);
+        raster.Add(path);
         swf::Paint paint;
-        for (int c = 0; c < 4; ++c) paint.premul[c] = static_cast<uint8_t>(path.rgba[c] * 255);
+        paint.colour = swf::Pack(static_cast<int>(bench.rgba[0] * 255), static_cast<int>(bench.rgba[1] * 255),
+                                 static_cast<int>(bench.rgba[2] * 255), static_cast<int>(bench.rgba[3] * 255));
         swf::Painter painter(picture, paint, nullptr);
-        raster.Fill(path.stroke || path.nonZero, painter);
+        raster.Fill(bench.stroke || bench.nonZero, painter);
       }
       benchmark::DoNotOptimize(picture.rgba.data());
     }

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "swf/editText.h"
-#include "swf/renderer.h"
+#include "swf/player.h"
 #include "tests/support/TempDir.h"
 
 namespace {

@@ -1,16 +1,18 @@
 // Filters drawn on a layer that holds one placed object: blur, drop shadow,
-// glow and colour matrix. The layer is premultiplied RGBA; what a filter
+// glow, bevel, their gradient forms, convolution and colour matrix. The layer is premultiplied RGBA; what a filter
 // spreads past the layer's edges is lost.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "swf/renderer.h"
+#include "swf/filters.h"
+#include "swf/paint.h"
 
 namespace swf {
 namespace {
 
-inline int Div255(int v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
+// No blur reaches further than this many pixels.
+constexpr double kMaxBlur = 8192;
 
 // A blur's box, centred on the pixel it is for: `reach` whole pixels each
 // side, and the next pixel each side weighted `edge` / 256 when the width is
@@ -24,7 +26,7 @@ struct Box {
 
 // A blur amount is the width of its box in stage pixels.
 Box BoxOf(double amount, double scale) {
-  const double half = (std::clamp(amount * scale, 1.0, static_cast<double>(kMaxPictureSide)) - 1) / 2;
+  const double half = (std::clamp(amount * scale, 1.0, kMaxBlur) - 1) / 2;
   Box box;
   box.reach = static_cast<long>(half);
   box.edge = std::lround((half - box.reach) * 256);
@@ -65,49 +67,159 @@ void BoxBlur(uint8_t* pixels, int width, int height, int channels, const Filter&
   }
 }
 
-// Drop shadow and glow (a shadow at no distance): the object's alpha, moved
-// and blurred, in the filter's colour, under the object (outer) or inside it
-// (inner), or alone where the object is knocked out or hidden.
-void Shadow(Image& layer, const Filter& f, double scale) {
+// An alpha plane, one byte a pixel.
+using Plane = std::vector<uint8_t>;
+
+// The object's alpha moved by dx, dy, or its inverse (the outside, which
+// casts onto the inside for inner shadows); what comes from past the edges
+// is outside the object.
+Plane MovedAlpha(const Image& layer, int dx, int dy, bool inverse) {
   const int w = layer.width, h = layer.height;
-  const double distance = f.kind == 0 ? f.distance * scale : 0;
-  const int dx = static_cast<int>(std::lround(distance * std::cos(f.angle)));
-  const int dy = static_cast<int>(std::lround(distance * std::sin(f.angle)));
-  // The shadow's alpha plane: the object's alpha (its inverse for an inner
-  // shadow, where the outside casts onto the inside), moved, then blurred.
-  std::vector<uint8_t> shade(static_cast<size_t>(w) * h, f.inner ? 255 : 0);
-  for (int y = 0; y < h; ++y) {
-    const int sy = y - dy;
-    if (sy < 0 || sy >= h) continue;
-    for (int x = 0; x < w; ++x) {
-      const int sx = x - dx;
-      if (sx < 0 || sx >= w) continue;
-      const uint8_t a = layer.rgba[(static_cast<size_t>(sy) * w + sx) * 4 + 3];
-      shade[static_cast<size_t>(y) * w + x] = f.inner ? 255 - a : a;
-    }
+  Plane plane(layer.Pixels(), inverse ? 255 : 0);
+  for (int y = std::max(0, dy); y < std::min(h, h + dy); ++y) {
+    const uint8_t* from = &layer.rgba[(static_cast<size_t>(y - dy) * w) * 4 + 3];
+    uint8_t* to = &plane[static_cast<size_t>(y) * w];
+    for (int x = std::max(0, dx); x < std::min(w, w + dx); ++x) to[x] = inverse ? 255 - from[(x - dx) * 4] : from[(x - dx) * 4];
   }
-  BoxBlur(shade.data(), w, h, 1, f, scale);
-  const int colour[4] = {f.colour.r, f.colour.g, f.colour.b, f.colour.a};
-  for (size_t i = 0; i < shade.size(); ++i) {
+  return plane;
+}
+
+// The filter's offset in whole device pixels.
+void Offset(const Filter& f, double scale, int& dx, int& dy) {
+  const double distance = std::clamp(f.distance * scale, -kMaxBlur, kMaxBlur);
+  dx = static_cast<int>(std::lround(distance * std::cos(f.angle)));
+  dy = static_cast<int>(std::lround(distance * std::sin(f.angle)));
+}
+
+int Strengthen(int amount, double strength) {
+  return std::clamp(static_cast<int>(amount * strength + 0.5), 0, 255);
+}
+
+// Where an effect goes with the object: inside it, on top (inner shadows
+// and bevels); outside it, under it (outer ones); or over all of it (a
+// bevel on top). Knockout leaves the effect alone where the object was.
+enum class Placement { Inner, Outer, Full };
+
+Placement PlacementOf(const Filter& f) {
+  if (f.onTop) return Placement::Full;
+  return f.inner ? Placement::Inner : Placement::Outer;
+}
+
+// Puts `effect` (premultiplied, one word a pixel) with the object; an
+// outer effect with the object hidden is the whole effect alone.
+void Compose(Image& layer, const std::vector<uint32_t>& effect, const Filter& f, Placement where) {
+  for (size_t i = 0; i < effect.size(); ++i) {
     uint8_t* p = &layer.rgba[i * 4];
-    const int objectAlpha = p[3];
-    int s = std::min(255, static_cast<int>(shade[i] * f.strength + 0.5));
-    if (f.inner) s = Div255(s * objectAlpha);
-    const int shadowAlpha = Div255(colour[3] * s);
-    for (int c = 0; c < 4; ++c) {
-      const int shadow = Div255((c == 3 ? 255 : colour[c]) * shadowAlpha);
-      int out;
-      if (f.inner)
-        out = f.knockout ? shadow : shadow + Div255(p[c] * (255 - shadowAlpha));  // on top, inside the object
-      else if (f.knockout)
-        out = Div255(shadow * (255 - objectAlpha));  // only where the object is not
-      else if (f.hideObject)
-        out = shadow;
-      else
-        out = p[c] + Div255(shadow * (255 - objectAlpha));  // under the object
-      p[c] = static_cast<uint8_t>(std::min(out, 255));
+    const uint32_t object = Load(p), alpha = object >> 24;
+    const uint32_t e = effect[i];
+    switch (where) {
+      case Placement::Inner:
+        if (f.knockout) Store(p, Scale(e, alpha));
+        else Over(p, Scale(e, alpha));
+        break;
+      case Placement::Outer:
+        if (f.knockout) {
+          Store(p, Scale(e, 255 - alpha));
+        } else {
+          Store(p, e);
+          if (!f.hideObject) Over(p, object);
+        }
+        break;
+      case Placement::Full:
+        if (f.knockout) Store(p, e);
+        else Over(p, e);
+        break;
     }
   }
+}
+
+// Drop shadow and glow (a shadow at no distance): the object's alpha, moved
+// and blurred, in the filter's colour.
+void Shadow(Image& layer, const Filter& f, double scale) {
+  int dx = 0, dy = 0;
+  if (f.kind == FilterKind::DropShadow) Offset(f, scale, dx, dy);
+  Plane shade = MovedAlpha(layer, dx, dy, f.inner);
+  BoxBlur(shade.data(), layer.width, layer.height, 1, f, scale);
+  const uint32_t colour = Premultiply(f.colour.r, f.colour.g, f.colour.b, f.colour.a);
+  std::vector<uint32_t> effect(shade.size());
+  for (size_t i = 0; i < shade.size(); ++i) effect[i] = Scale(colour, Strengthen(shade[i], f.strength));
+  Compose(layer, effect, f, f.inner ? Placement::Inner : Placement::Outer);
+}
+
+// A gradient glow: the glow's amount picks its colour from the gradient.
+void GradientGlow(Image& layer, const Filter& f, double scale) {
+  int dx = 0, dy = 0;
+  Offset(f, scale, dx, dy);
+  Plane shade = MovedAlpha(layer, dx, dy, f.inner);
+  BoxBlur(shade.data(), layer.width, layer.height, 1, f, scale);
+  uint32_t lut[256];
+  BuildGradientTable(Gradient{0, 0, 0, f.gradient}, ColorTransform{}, lut);
+  std::vector<uint32_t> effect(shade.size());
+  for (size_t i = 0; i < shade.size(); ++i) effect[i] = lut[Strengthen(shade[i], f.strength)];
+  Compose(layer, effect, f, PlacementOf(f));
+}
+
+// Bevels: the blurred alpha seen from the light (moved towards it) against
+// seen from the shadow side (moved away); where the light side is more
+// inside, the edge faces the light and is highlighted, else shaded. A
+// plain bevel takes its two colours, a gradient bevel a colour from its
+// gradient: 0 full highlight, 128 flat, 255 full shadow.
+void Bevel(Image& layer, const Filter& f, double scale) {
+  int dx = 0, dy = 0;
+  Offset(f, scale, dx, dy);
+  Plane lit = MovedAlpha(layer, -dx, -dy, false), shaded = MovedAlpha(layer, dx, dy, false);
+  BoxBlur(lit.data(), layer.width, layer.height, 1, f, scale);
+  BoxBlur(shaded.data(), layer.width, layer.height, 1, f, scale);
+  uint32_t lut[256];
+  if (f.kind == FilterKind::GradientBevel) BuildGradientTable(Gradient{0, 0, 0, f.gradient}, ColorTransform{}, lut);
+  const uint32_t highlight = Premultiply(f.highlight.r, f.highlight.g, f.highlight.b, f.highlight.a);
+  const uint32_t shadow = Premultiply(f.colour.r, f.colour.g, f.colour.b, f.colour.a);
+  std::vector<uint32_t> effect(lit.size());
+  for (size_t i = 0; i < lit.size(); ++i) {
+    const int towardsShadow = static_cast<int>(shaded[i]) - lit[i];
+    const int amount = std::clamp(static_cast<int>(std::lround(towardsShadow * f.strength)), -255, 255);
+    if (f.kind == FilterKind::GradientBevel) effect[i] = lut[((amount + 255) * 255 + 255) / 510];
+    else effect[i] = amount < 0 ? Scale(highlight, -amount) : Scale(shadow, amount);
+  }
+  Compose(layer, effect, f, PlacementOf(f));
+}
+
+// A kernel of up to kMaxKernelSide a side: the sum of the pixels around,
+// weighted, divided and biased, on premultiplied colour so that the edges
+// of an object keep their colour. Outside the picture is the nearest edge
+// pixel when clamped, else the filter's colour.
+constexpr int kMaxKernelSide = 15;
+
+void Convolution(Image& layer, const Filter& f) {
+  if (f.columns <= 0 || f.rows <= 0 || f.columns > kMaxKernelSide || f.rows > kMaxKernelSide) return;
+  if (f.kernel.size() != static_cast<size_t>(f.columns) * f.rows) return;
+  const int w = layer.width, h = layer.height;
+  const Image source = layer;
+  uint8_t outside[4];
+  Store(outside, Premultiply(f.colour.r, f.colour.g, f.colour.b, f.colour.a));
+  const float divisor = f.divisor == 0 ? 1 : f.divisor;
+  const int cx = f.columns / 2, cy = f.rows / 2;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      float sum[4] = {0, 0, 0, 0};
+      for (int j = 0; j < f.rows; ++j)
+        for (int i = 0; i < f.columns; ++i) {
+          int sx = x + i - cx, sy = y + j - cy;
+          const uint8_t* from = outside;
+          if (f.clamp || (sx >= 0 && sx < w && sy >= 0 && sy < h)) {
+            sx = std::clamp(sx, 0, w - 1);
+            sy = std::clamp(sy, 0, h - 1);
+            from = &source.rgba[(static_cast<size_t>(sy) * w + sx) * 4];
+          }
+          const float k = f.kernel[static_cast<size_t>(j) * f.columns + i];
+          for (int c = 0; c < 4; ++c) sum[c] += k * from[c];
+        }
+      uint8_t* p = &layer.rgba[(static_cast<size_t>(y) * w + x) * 4];
+      const int alpha = f.preserveAlpha ? p[3] : std::clamp(static_cast<int>(std::lround(sum[3] / divisor + f.bias)), 0, 255);
+      for (int c = 0; c < 3; ++c)
+        p[c] = static_cast<uint8_t>(std::clamp(static_cast<int>(std::lround(sum[c] / divisor + f.bias)), 0, alpha));
+      p[3] = static_cast<uint8_t>(alpha);
+    }
 }
 
 // A 4 x 5 matrix on straight (not premultiplied) colour, the fifth column
@@ -133,10 +245,12 @@ void ColourMatrix(Image& layer, const Filter& f) {
 void ApplyFilter(Image& layer, const Filter& filter, double scale) {
   if (layer.width <= 0 || layer.height <= 0) return;
   switch (filter.kind) {
-    case 0: case 2: Shadow(layer, filter, scale); break;
-    case 1: BoxBlur(layer.rgba.data(), layer.width, layer.height, 4, filter, scale); break;
-    case 6: ColourMatrix(layer, filter); break;
-    default: break;  // bevels, convolution and gradient filters are not drawn
+    case FilterKind::DropShadow: case FilterKind::Glow: Shadow(layer, filter, scale); break;
+    case FilterKind::Blur: BoxBlur(layer.rgba.data(), layer.width, layer.height, 4, filter, scale); break;
+    case FilterKind::ColourMatrix: ColourMatrix(layer, filter); break;
+    case FilterKind::GradientGlow: GradientGlow(layer, filter, scale); break;
+    case FilterKind::Bevel: case FilterKind::GradientBevel: Bevel(layer, filter, scale); break;
+    case FilterKind::Convolution: Convolution(layer, filter); break;
   }
 }
 

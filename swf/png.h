@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "swf/raster.h"
+#include "swf/pixel.h"
 
 namespace swf {
 

@@ -4,30 +4,12 @@
 #include <cmath>
 
 #include "swf/editText.h"
+#include "swf/filters.h"
+#include "swf/video.h"
 
 namespace swf {
 
-struct Player::Instance {
-  const Character* ch = nullptr;
-  uint16_t id = 0;
-  Matrix matrix;
-  ColorTransform color;
-  uint16_t ratio = 0;
-  uint16_t clipDepth = 0;
-  uint8_t blend = 0;
-  std::vector<Filter> filters;
-  bool visible = true;
-  std::unique_ptr<Clip> clip;  // sprites and buttons
-};
-
-struct Player::Clip {
-  const Timeline* timeline = nullptr;  // none for a button
-  int frame = -1;
-  int level = 0;
-  std::map<uint16_t, Instance> list;  // by depth
-};
-
-struct Player::Context {
+struct Renderer::Context {
   Image* picture = nullptr;
   std::vector<uint8_t>* maskOut = nullptr;  // drawing a clip layer: coverage only
   bool antialias = true;
@@ -36,118 +18,11 @@ struct Player::Context {
   int layers = 0;         // drawing inside this many layers of blend modes and filters
 };
 
-Player::Player(std::shared_ptr<const Document> document) : doc_(std::move(document)) { Reset(); }
+Renderer::Renderer(std::shared_ptr<const Document> document) : doc_(std::move(document)) {}
 
-Player::~Player() = default;
+Renderer::~Renderer() = default;
 
-int Player::TotalFrames() const { return doc_->header.PlayableFrames(); }
-
-void Player::Reset() {
-  root_ = std::make_unique<Clip>();
-  root_->timeline = &doc_->root;
-  instances_ = 0;
-  frame_ = 0;
-}
-
-void Player::GotoFrame(int frame) {
-  frame = std::clamp(frame, 1, TotalFrames());
-  if (frame < frame_ || frame_ == 0) {
-    Reset();
-    Tick(*root_, false);
-    frame_ = 1;
-  }
-  while (frame_ < frame) {
-    Tick(*root_, false);
-    ++frame_;
-  }
-}
-
-void Player::NextFrame() { GotoFrame(frame_ >= TotalFrames() ? 1 : frame_ + 1); }
-
-void Player::Tick(Clip& clip, bool loops) {
-  for (auto& [depth, inst] : clip.list)
-    if (inst.clip) Tick(*inst.clip, true);
-  if (!clip.timeline) return;
-  const auto& frames = clip.timeline->frames;
-  int next = clip.frame + 1;
-  if (next >= static_cast<int>(frames.size())) {
-    if (!loops || frames.size() <= 1) return;
-    clip.list.clear();
-    next = 0;
-  }
-  clip.frame = next;
-  Apply(clip, frames[next]);
-}
-
-std::unique_ptr<Player::Clip> Player::MakeClip(const Character& ch, int level) {
-  if (level >= kMaxNesting) return nullptr;
-  auto clip = std::make_unique<Clip>();
-  clip->level = level;
-  if (ch.kind == CharacterKind::Sprite) {
-    clip->timeline = ch.sprite.get();
-    Tick(*clip, true);
-  } else if (ch.kind == CharacterKind::Button) {
-    for (const ButtonRecord& rec : ch.button->up) {
-      const Character* inner = doc_->Find(rec.characterId);
-      if (!inner || instances_ >= kMaxInstances) continue;
-      ++instances_;
-      Instance inst;
-      inst.ch = inner;
-      inst.id = rec.characterId;
-      inst.matrix = rec.matrix;
-      inst.color = rec.color;
-      inst.blend = rec.blend;
-      inst.filters = rec.filters;
-      if (inner->kind == CharacterKind::Sprite || inner->kind == CharacterKind::Button)
-        inst.clip = MakeClip(*inner, level + 1);
-      clip->list[rec.depth] = std::move(inst);
-    }
-  }
-  return clip;
-}
-
-void Player::Apply(Clip& clip, const std::vector<FrameOp>& ops) {
-  for (const FrameOp& op : ops) {
-    const PlaceOp& p = op.place;
-    if (op.remove) {
-      clip.list.erase(p.depth);
-      continue;
-    }
-    auto it = clip.list.find(p.depth);
-    const Character* ch = p.hasCharacter ? doc_->Find(p.characterId) : nullptr;
-    if (p.hasCharacter && !ch) continue;  // a character never defined shows nothing
-    Instance* inst = nullptr;
-    if (it == clip.list.end() || !p.move) {
-      if (!ch) continue;  // moving what is not there
-      if (instances_ >= kMaxInstances) continue;
-      ++instances_;
-      Instance fresh;
-      fresh.ch = ch;
-      fresh.id = p.characterId;
-      inst = &(clip.list[p.depth] = std::move(fresh));
-      if (ch->kind == CharacterKind::Sprite || ch->kind == CharacterKind::Button)
-        inst->clip = MakeClip(*ch, clip.level + 1);
-    } else {
-      inst = &it->second;
-      if (ch && p.characterId != inst->id) {
-        inst->ch = ch;
-        inst->id = p.characterId;
-        inst->clip.reset();
-        if (ch->kind == CharacterKind::Sprite || ch->kind == CharacterKind::Button)
-          inst->clip = MakeClip(*ch, clip.level + 1);
-      }
-    }
-    if (p.hasMatrix) inst->matrix = p.matrix;
-    if (p.hasColor) inst->color = p.color;
-    if (p.hasRatio) inst->ratio = p.ratio;
-    if (p.hasClip) inst->clipDepth = p.clipDepth;
-    if (p.hasBlend) inst->blend = p.blend;
-    if (p.hasFilters) inst->filters = p.filters;
-    if (p.hasVisible) inst->visible = p.visible;
-  }
-}
-
-const Image* Player::Bitmap(uint16_t id) {
+const Image* Renderer::Bitmap(uint16_t id) {
   auto found = bitmaps_.find(id);
   if (found != bitmaps_.end()) return found->second.get();
   const Character* ch = doc_->Find(id);
@@ -163,7 +38,7 @@ const Image* Player::Bitmap(uint16_t id) {
   return (bitmaps_[id] = std::move(image)).get();
 }
 
-const Shape& Player::Morph(uint16_t id, const MorphShape& morph, uint16_t ratio) {
+const Shape& Renderer::Morph(uint16_t id, const MorphShape& morph, uint16_t ratio) {
   const auto key = std::make_pair(id, ratio);
   auto found = morphs_.find(key);
   if (found != morphs_.end()) return found->second;
@@ -171,14 +46,13 @@ const Shape& Player::Morph(uint16_t id, const MorphShape& morph, uint16_t ratio)
   return morphs_.emplace(key, MorphAt(morph, ratio)).first->second;
 }
 
-TextField& Player::Field(uint16_t id, const EditTextBox& definition) {
+TextField& Renderer::Field(uint16_t id, const EditTextBox& definition) {
   std::unique_ptr<TextField>& field = fields_[id];
   if (!field) field = std::make_unique<TextField>(definition, *doc_);
   return *field;
 }
 
-void Player::Render(Image& picture, Quality quality) {
-  if (frame_ == 0) GotoFrame(1);
+void Renderer::Render(const DisplayObject& root, Image& picture, Quality quality) {
   const int w = picture.width, h = picture.height;
   if (w <= 0 || h <= 0 || w > kMaxPictureSide || h > kMaxPictureSide) return;
   picture.rgba.resize(static_cast<size_t>(w) * h * 4);
@@ -201,10 +75,10 @@ void Player::Render(Image& picture, Quality quality) {
   ctx.picture = &picture;
   ctx.antialias = quality == Quality::High;
   ctx.stageScale = scale;
-  DrawList(*root_, m, ColorTransform{}, ctx, nullptr, 0);
+  DrawInstance(root, m, ColorTransform{}, ctx, nullptr, 0);
 }
 
-void Player::DrawList(const Clip& clip, const Matrix& m, const ColorTransform& cx, Context& ctx,
+void Renderer::DrawList(const Clip& clip, const Matrix& m, const ColorTransform& cx, Context& ctx,
                       const uint8_t* mask, int level) {
   if (level > kMaxNesting) return;
   const Image& pic = *ctx.picture;
@@ -240,16 +114,22 @@ void Player::DrawList(const Clip& clip, const Matrix& m, const ColorTransform& c
   while (!layers.empty()) pop();
 }
 
-void Player::DrawInstance(const Instance& inst, const Matrix& parent, const ColorTransform& parentCx, Context& ctx,
+void Renderer::DrawInstance(const DisplayObject& inst, const Matrix& parent, const ColorTransform& parentCx, Context& ctx,
                           const uint8_t* mask, int level) {
-  const Matrix m = inst.matrix.Then(parent);
+  Matrix m = inst.matrix.Then(parent);
+  // A cached bitmap lies on whole pixels.
+  if (inst.cacheAsBitmap) {
+    m.tx = std::round(m.tx);
+    m.ty = std::round(m.ty);
+  }
   const ColorTransform cx = inst.color.Then(parentCx);
+  if (inst.hasBackground && !ctx.maskOut) FillBounds(inst, m, inst.background, ctx, mask, level);
   // A blend mode or a filter draws the object into a layer of its own first.
   // Alpha and erase work on the layer of a parent: without one they have
   // nothing to work on, and the object shows nothing.
-  const bool onParent = inst.blend == 11 || inst.blend == 12;
+  const bool onParent = inst.blend == BlendMode::Alpha || inst.blend == BlendMode::Erase;
   if (onParent && ctx.layers == 0 && !ctx.maskOut) return;
-  const bool blends = inst.blend >= 2;
+  const bool blends = inst.blend != BlendMode::Normal;
   if ((blends || !inst.filters.empty()) && !ctx.maskOut && ctx.layers < kMaxLayers) {
     Image& pic = *ctx.picture;
     Image layer;
@@ -259,16 +139,24 @@ void Player::DrawInstance(const Instance& inst, const Matrix& parent, const Colo
     Context inner = ctx;
     inner.picture = &layer;
     ++inner.layers;
-    DrawContent(inst, m, cx, inner, nullptr, level);
+    // Filters work on the object as drawn; its colour transform then takes
+    // what they made too (a black glow under a red tint shows red).
+    const bool filtered = !inst.filters.empty();
+    DrawContent(inst, m, filtered ? ColorTransform{} : cx, inner, nullptr, level);
     for (const Filter& filter : inst.filters) ApplyFilter(layer, filter, ctx.stageScale);
-    BlendLayer(pic, layer, blends ? inst.blend : 0, mask);
+    if (filtered && !cx.IsIdentity()) TransformColours(layer, cx);
+    BlendLayer(pic, layer, inst.blend, mask);
     return;
   }
   DrawContent(inst, m, cx, ctx, mask, level);
 }
 
-void Player::DrawContent(const Instance& inst, const Matrix& m, const ColorTransform& cx, Context& ctx,
+void Renderer::DrawContent(const DisplayObject& inst, const Matrix& m, const ColorTransform& cx, Context& ctx,
                          const uint8_t* mask, int level) {
+  if (!inst.ch) {  // the root, or a clip made by a script
+    if (inst.clip) DrawList(*inst.clip, m, cx, ctx, mask, level + 1);
+    return;
+  }
   const Character& ch = *inst.ch;
   switch (ch.kind) {
     case CharacterKind::Shape:
@@ -292,6 +180,18 @@ void Player::DrawContent(const Instance& inst, const Matrix& m, const ColorTrans
     case CharacterKind::Button:
       if (inst.clip) DrawList(*inst.clip, m, cx, ctx, mask, level + 1);
       break;
+    case CharacterKind::Video: {
+      const VideoStream& video = *ch.video;
+      const Image* frame = VideoFrame(inst.id, video, inst.ratio);
+      if (!frame) break;
+      // The frame fills the stream's size, in twips; a stream without one shows it a pixel a pixel.
+      const double w = video.width ? video.width : frame->width, h = video.height ? video.height : frame->height;
+      const Matrix fit{w * 20 / frame->width, 0, 0, h * 20 / frame->height, 0, 0};
+      ShapeTarget target = TargetOf(ctx, mask);
+      target.smoothBitmaps = target.smoothBitmaps && video.smoothing;
+      shapes_.DrawImage(*frame, fit.Then(m), cx, target);
+      break;
+    }
     case CharacterKind::EditText: {
       // A field stands on whole pixels, so its text is as crisp as it can be.
       Matrix snapped = m;
@@ -306,148 +206,57 @@ void Player::DrawContent(const Instance& inst, const Matrix& m, const ColorTrans
   }
 }
 
-namespace {
-
-inline Point Map(const Matrix& m, double x, double y) { return Point{m.a * x + m.c * y + m.tx, m.b * x + m.d * y + m.ty}; }
-
-void AddEdge(Rasterizer& raster, const Matrix& m, const Edge& e, bool reversed) {
-  Point a = Map(m, e.x0, e.y0), b = Map(m, e.x1, e.y1);
-  if (reversed) std::swap(a, b);
-  if (e.curve) raster.Quad(a, Map(m, e.cx, e.cy), b);
-  else raster.Line(a, b);
-}
-
-}  // namespace
-
-void Player::DrawShape(const Shape& shape, const Matrix& m, const ColorTransform& cx, Context& ctx,
-                       const uint8_t* mask, const Rgba* colourOverride) {
-  Image& pic = *ctx.picture;
-  uint32_t layers = 0;
-  for (const SubPath& p : shape.paths) layers = std::max(layers, p.layer);
-  auto paintFor = [&](const FillStyle& fill, Paint& paint) {
-    paint.kind = fill.kind;
-    if (fill.kind == FillKind::Solid || colourOverride) {
-      paint.kind = FillKind::Solid;
-      const Rgba c = cx.Apply(colourOverride ? *colourOverride : fill.colour);
-      paint.premul[0] = static_cast<uint8_t>(c.r * c.a / 255);
-      paint.premul[1] = static_cast<uint8_t>(c.g * c.a / 255);
-      paint.premul[2] = static_cast<uint8_t>(c.b * c.a / 255);
-      paint.premul[3] = c.a;
-      return c.a > 0;
-    }
-    paint.toPaint = fill.matrix.Then(m).Inverse();
-    if (fill.kind == FillKind::Bitmap) {
-      paint.image = Bitmap(fill.bitmapId);
-      if (!paint.image || paint.image->width <= 0 || paint.image->height <= 0) return false;
-      paint.repeat = fill.repeat;
-      paint.smooth = fill.smooth && ctx.antialias;
-      paint.bitmapColor = cx.IsIdentity() ? nullptr : &cx;
-      return true;
-    }
-    paint.gradient = &fill.gradient;
-    BuildGradientTable(fill.gradient, cx, paint.lut);
-    return true;
+// The device box of what an instance draws, from the bounds its characters
+// declare; empty for what declares none.
+Renderer::Box Renderer::Bounds(const DisplayObject& inst, const Matrix& m, int level) const {
+  Box box;
+  auto add = [&](const SwfRect& r) {
+    for (const Point corner : {Point{double(r.xMin), double(r.yMin)}, Point{double(r.xMax), double(r.yMin)},
+                               Point{double(r.xMin), double(r.yMax)}, Point{double(r.xMax), double(r.yMax)}})
+      box.Add(m.Map(corner));
   };
-  auto fillRaster = [&](const FillStyle& fill, bool nonZero) {
-    if (raster_.Empty()) return;
-    if (ctx.maskOut) {
-      MaskSink sink(*ctx.maskOut, pic.width);
-      raster_.Fill(nonZero, sink);
-      return;
-    }
-    Paint paint;
-    if (!paintFor(fill, paint)) return;
-    Painter painter(pic, paint, mask);
-    raster_.Fill(nonZero, painter);
+  const auto children = [&] {
+    if (inst.clip && level < kMaxNesting)
+      for (const auto& [depth, child] : inst.clip->list) box.Add(Bounds(child, child.matrix.Then(m), level + 1));
   };
-  std::vector<std::vector<std::pair<uint32_t, bool>>> byFill(shape.fills.size() + 1);
-  std::vector<std::vector<uint32_t>> byLine(shape.lines.size() + 1);
-  for (uint32_t layer = 0; layer <= layers; ++layer) {
-    for (auto& v : byFill) v.clear();
-    for (auto& v : byLine) v.clear();
-    for (uint32_t i = 0; i < shape.paths.size(); ++i) {
-      const SubPath& p = shape.paths[i];
-      if (p.layer != layer) continue;
-      if (p.fill0 && p.fill0 < byFill.size()) byFill[p.fill0].emplace_back(i, true);
-      if (p.fill1 && p.fill1 < byFill.size()) byFill[p.fill1].emplace_back(i, false);
-      if (p.line && p.line < byLine.size()) byLine[p.line].push_back(i);
-    }
-    for (size_t f = 1; f < byFill.size(); ++f) {
-      if (byFill[f].empty()) continue;
-      raster_.Reset(pic.width, pic.height, ctx.antialias);
-      for (const auto& [index, reversed] : byFill[f])
-        for (const Edge& e : shape.paths[index].edges) AddEdge(raster_, m, e, reversed);
-      fillRaster(shape.fills[f - 1], shape.nonZero);
-    }
-    for (size_t l = 1; l < byLine.size(); ++l) {
-      if (byLine[l].empty()) continue;
-      const LineStyle& style = shape.lines[l - 1];
-      // A scaled line is stroked in the shape's own space and goes through
-      // the matrix with it (a stretched circle has a stretched outline); a
-      // line that does not scale, or would be thinner than a pixel, is
-      // stroked on the picture.
-      const bool noScale = style.noHScale || style.noVScale;
-      const double scale = m.ScaleFactor();
-      const bool local = !noScale && style.width * scale >= 1.0;
-      double width = noScale ? style.width / 20.0 * ctx.stageScale : style.width * scale;
-      width = local ? style.width : std::max(width, 1.0);
-      const Matrix identity;
-      const Matrix& place = local ? identity : m;
-      raster_.Reset(pic.width, pic.height, ctx.antialias);
-      if (local) raster_.SetPolygonTransform(&m);
-      std::vector<Point> pts;
-      std::vector<bool> corner;
-      auto flush = [&] {
-        if (pts.size() >= 2)
-          StrokePath(raster_, pts, corner, width, style.startCap, style.endCap, style.join, style.miterLimit);
-        pts.clear();
-        corner.clear();
-      };
-      for (uint32_t index : byLine[l]) {
-        int32_t lastX = 0, lastY = 0;
-        for (const Edge& e : shape.paths[index].edges) {
-          if (pts.empty() || e.x0 != lastX || e.y0 != lastY) {
-            flush();
-            pts.push_back(Map(place, e.x0, e.y0));
-            corner.push_back(true);
-          }
-          if (e.curve) {
-            const Point a = Map(m, e.x0, e.y0), b = Map(m, e.x1, e.y1), c = Map(m, e.cx, e.cy);
-            const double dx = a.x - 2 * c.x + b.x, dy = a.y - 2 * c.y + b.y;
-            const double dd = std::sqrt(dx * dx + dy * dy);
-            const int n = std::isfinite(dd) ? std::clamp(static_cast<int>(std::ceil(std::sqrt(dd * 1.25))), 1, 100) : 1;
-            const Point la = Map(place, e.x0, e.y0), lb = Map(place, e.x1, e.y1), lc = Map(place, e.cx, e.cy);
-            for (int i = 1; i <= n; ++i) {
-              const double t = static_cast<double>(i) / n, u = 1 - t;
-              pts.push_back(Point{u * u * la.x + 2 * u * t * lc.x + t * t * lb.x, u * u * la.y + 2 * u * t * lc.y + t * t * lb.y});
-              corner.push_back(i == n);
-            }
-          } else {
-            pts.push_back(Map(place, e.x1, e.y1));
-            corner.push_back(true);
-          }
-          lastX = e.x1;
-          lastY = e.y1;
-          if (pts.size() > Rasterizer::kMaxEdges) break;
-        }
-      }
-      flush();
-      raster_.SetPolygonTransform(nullptr);
-      fillRaster(style.fill, true);
-    }
+  if (!inst.ch) {  // the root, or a clip made by a script
+    children();
+    return box;
   }
+  const Character& ch = *inst.ch;
+  switch (ch.kind) {
+    case CharacterKind::Shape: add(ch.shape->bounds); break;
+    case CharacterKind::Morph: add(ch.morph->start.bounds); add(ch.morph->end.bounds); break;
+    case CharacterKind::EditText: add(ch.editText->bounds); break;
+    case CharacterKind::Video: add(SwfRect{0, ch.video->width * 20, 0, ch.video->height * 20}); break;
+    case CharacterKind::Sprite: case CharacterKind::Button: children(); break;
+    default: break;
+  }
+  return box;
 }
 
-bool RenderMovieFrame(const std::shared_ptr<const Document>& movie, int frame, int width, int height,
-                      Quality quality, Image& out) {
-  if (!movie->header.ok() || width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide)
-    return false;
-  Player player(movie);
-  player.GotoFrame(frame);
-  out.width = width;
-  out.height = height;
-  player.Render(out, quality);
-  return true;
+void Renderer::FillBounds(const DisplayObject& inst, const Matrix& m, Rgba colour, Context& ctx,
+                          const uint8_t* mask, int level) {
+  const Box box = Bounds(inst, m, level);
+  if (box.Empty()) return;
+  const double x0 = std::floor(box.x0), y0 = std::floor(box.y0), x1 = std::ceil(box.x1), y1 = std::ceil(box.y1);
+  const Point corners[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  shapes_.FillPolygon(corners, 4, colour, TargetOf(ctx, mask));
+}
+
+ShapeTarget Renderer::TargetOf(const Context& ctx, const uint8_t* mask) {
+  return ShapeTarget{ctx.picture, ctx.maskOut, mask, ctx.antialias, ctx.antialias, ctx.stageScale};
+}
+
+void Renderer::DrawShape(const Shape& shape, const Matrix& m, const ColorTransform& cx, Context& ctx,
+                         const uint8_t* mask, const Rgba* colourOverride) {
+  shapes_.Draw(shape, m, cx, TargetOf(ctx, mask), colourOverride, [this](uint16_t id) { return Bitmap(id); });
+}
+
+const Image* Renderer::VideoFrame(uint16_t id, const VideoStream& video, int frame) {
+  std::unique_ptr<VideoDecoder>& decoder = videos_[id];
+  if (!decoder) decoder = std::make_unique<VideoDecoder>(video);
+  return decoder->Frame(frame);
 }
 
 }  // namespace swf

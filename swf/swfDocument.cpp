@@ -8,36 +8,6 @@
 
 namespace swf {
 
-Matrix Matrix::Then(const Matrix& o) const {
-  Matrix r;
-  r.a = o.a * a + o.c * b;
-  r.b = o.b * a + o.d * b;
-  r.c = o.a * c + o.c * d;
-  r.d = o.b * c + o.d * d;
-  r.tx = o.a * tx + o.c * ty + o.tx;
-  r.ty = o.b * tx + o.d * ty + o.ty;
-  return r;
-}
-
-Matrix Matrix::Inverse() const {
-  const double det = a * d - b * c;
-  Matrix r;
-  if (std::fabs(det) < 1e-12) {
-    r.a = r.d = 0;  // a degenerate matrix shows nothing; map everything to one point
-    r.tx = r.ty = 0;
-    return r;
-  }
-  r.a = d / det;
-  r.b = -b / det;
-  r.c = -c / det;
-  r.d = a / det;
-  r.tx = -(r.a * tx + r.c * ty);
-  r.ty = -(r.b * tx + r.d * ty);
-  return r;
-}
-
-double Matrix::ScaleFactor() const { return std::sqrt(std::fabs(a * d - b * c)); }
-
 ColorTransform ColorTransform::Then(const ColorTransform& o) const {
   ColorTransform r;
   for (int i = 0; i < 4; ++i) {
@@ -69,7 +39,7 @@ enum Tag : uint16_t {
   kDefineBitsLossless = 20, kDefineBitsJpeg2 = 21, kDefineShape2 = 22, kDefineButtonCxform = 23,
   kPlaceObject2 = 26, kRemoveObject2 = 28, kDefineShape3 = 32, kDefineText2 = 33,
   kDefineButton2 = 34, kDefineBitsJpeg3 = 35, kDefineBitsLossless2 = 36, kDefineEditText = 37,
-  kDefineSprite = 39, kDefineMorphShape = 46, kDefineFont2 = 48, kPlaceObject3 = 70,
+  kDefineSprite = 39, kDefineMorphShape = 46, kDefineVideoStream = 60, kVideoFrame = 61, kDefineFont2 = 48, kPlaceObject3 = 70,
   kDefineFont3 = 75, kDefineShape4 = 83, kDefineMorphShape2 = 84, kDefineBitsJpeg4 = 90,
 };
 
@@ -451,11 +421,12 @@ class Decoder {
       }
       if (flags2 & 0x02) {
         p.hasBlend = true;
-        r.U8(p.blend);
+        p.blend = ReadBlendMode(r);
       }
       if (flags2 & 0x04) {
-        uint8_t cache = 0;
-        r.U8(cache);
+        uint8_t cache = 1;  // some writers leave the byte out: the flag alone turns caching on
+        p.hasCache = true;
+        p.cacheAsBitmap = !r.U8(cache) || cache != 0;
       }
       if (flags2 & 0x20) {
         uint8_t visible = 1;
@@ -464,8 +435,31 @@ class Decoder {
           p.visible = visible != 0;
         }
       }
+      if (flags2 & 0x40) {
+        p.background = ReadRgba(r);
+        p.hasBackground = !r.Failed();
+      }
     }
     return true;
+  }
+
+  // The flags byte ending shadows, glows and bevels; `passBits` wide passes.
+  static void ReadFilterFlags(Reader& r, Filter& f, int passBits) {
+    uint8_t flags = 0;
+    r.U8(flags);
+    f.inner = flags & 0x80;
+    f.knockout = flags & 0x40;
+    f.hideObject = !(flags & 0x20);
+    f.onTop = passBits == 4 && (flags & 0x10);
+    f.passes = flags & ((1 << passBits) - 1);
+  }
+
+  // Numbers past the last mode are drawn as normal.
+  static BlendMode ReadBlendMode(Reader& r) {
+    uint8_t mode = 0;
+    r.U8(mode);
+    return mode >= 1 && mode <= static_cast<uint8_t>(BlendMode::HardLight) ? static_cast<BlendMode>(mode)
+                                                                          : BlendMode::Normal;
   }
 
   static bool ReadFilters(Reader& r, std::vector<Filter>& out) {
@@ -473,26 +467,22 @@ class Decoder {
     r.U8(count);
     for (int i = 0; i < count && !r.Failed(); ++i) {
       Filter f;
-      r.U8(f.kind);
+      uint8_t kind = 0;
+      r.U8(kind);
+      f.kind = static_cast<FilterKind>(kind);
       switch (f.kind) {
-        case 0: case 2: {  // drop shadow, glow
+        case FilterKind::DropShadow: case FilterKind::Glow:
           f.colour = ReadRgba(r);
           f.blurX = Fixed16(r);
           f.blurY = Fixed16(r);
-          if (f.kind == 0) {
+          if (f.kind == FilterKind::DropShadow) {
             f.angle = Fixed16(r);
             f.distance = Fixed16(r);
           }
           f.strength = Fixed8(r);
-          uint8_t flags = 0;
-          r.U8(flags);
-          f.inner = flags & 0x80;
-          f.knockout = flags & 0x40;
-          f.hideObject = !(flags & 0x20);
-          f.passes = flags & 0x1f;
+          ReadFilterFlags(r, f, 5);
           break;
-        }
-        case 1: {
+        case FilterKind::Blur: {
           f.blurX = Fixed16(r);
           f.blurY = Fixed16(r);
           uint8_t passes = 0;
@@ -500,29 +490,48 @@ class Decoder {
           f.passes = passes >> 3;
           break;
         }
-        case 3:
-          r.Skip(27);
+        case FilterKind::Bevel: case FilterKind::GradientGlow: case FilterKind::GradientBevel:
+          if (f.kind == FilterKind::Bevel) {
+            f.colour = ReadRgba(r);
+            f.highlight = ReadRgba(r);
+          } else {
+            uint8_t colours = 0;
+            r.U8(colours);
+            f.gradient.resize(colours);
+            for (GradientStop& stop : f.gradient) stop.colour = ReadRgba(r);
+            for (GradientStop& stop : f.gradient) r.U8(stop.ratio);
+          }
+          f.blurX = Fixed16(r);
+          f.blurY = Fixed16(r);
+          f.angle = Fixed16(r);
+          f.distance = Fixed16(r);
+          f.strength = Fixed8(r);
+          ReadFilterFlags(r, f, 4);
           break;
-        case 4: case 7: {
-          uint8_t colours = 0;
-          r.U8(colours);
-          r.Skip(colours * 5u + 19);
+        case FilterKind::Convolution: {
+          uint8_t columns = 0, rows = 0, flags = 0;
+          r.U8(columns);
+          r.U8(rows);
+          f.columns = columns;
+          f.rows = rows;
+          f.divisor = Float32(r);
+          f.bias = Float32(r);
+          if (r.Remaining() < 4u * columns * rows) return false;
+          f.kernel.resize(static_cast<size_t>(columns) * rows);
+          for (float& v : f.kernel) v = Float32(r);
+          f.colour = ReadRgba(r);
+          r.U8(flags);
+          f.clamp = flags & 0x02;
+          f.preserveAlpha = flags & 0x01;
           break;
         }
-        case 5: {
-          uint8_t w = 0, h = 0;
-          r.U8(w);
-          r.U8(h);
-          r.Skip(8 + 4u * w * h + 4 + 1);
-          break;
-        }
-        case 6:
+        case FilterKind::ColourMatrix:
           for (float& v : f.matrix) v = Float32(r);
           break;
         default:
           return false;
       }
-      out.push_back(f);
+      out.push_back(std::move(f));
     }
     return !r.Failed();
   }
@@ -566,6 +575,8 @@ class Decoder {
       case kDefineButton: case kDefineButton2: return DefineButton(r, code == kDefineButton2);
       case kDefineButtonCxform: return ButtonColor(r);
       case kDefineEditText: return DefineEditText(r);
+      case kDefineVideoStream: return DefineVideoStream(r);
+      case kVideoFrame: return VideoFrame(r);
       default: return;
     }
   }
@@ -934,7 +945,7 @@ class Decoder {
       if (version2) {
         rec.color = ReadColorTransform(r, true);
         if (flags & 0x10) ReadFilters(r, rec.filters);
-        if (flags & 0x20) r.U8(rec.blend);
+        if (flags & 0x20) rec.blend = ReadBlendMode(r);
       }
       if (!r.Failed() && (flags & 0x01)) button->up.push_back(rec);
       if (button->up.size() > 4096) break;
@@ -995,6 +1006,35 @@ class Decoder {
     if (flags1 & 0x80) box->text = r.String();  // a cut text keeps what was there
     if (!Budget(box->text.size() / 16 + 16)) return;
     AddCharacter(id, CharacterKind::EditText, &Character::editText, std::move(box));
+  }
+
+  void DefineVideoStream(Reader& r) {
+    uint16_t id = 0, frames = 0;
+    uint8_t flags = 0, codec = 0;
+    auto video = std::make_unique<VideoStream>();
+    r.U16(id);
+    r.U16(frames);
+    r.U16(video->width);
+    r.U16(video->height);
+    r.U8(flags);
+    r.U8(codec);
+    if (r.Failed() || codec < 2 || codec > 6) return;
+    video->deblocking = flags >> 1 & 7;
+    video->smoothing = flags & 1;
+    video->codec = static_cast<VideoCodec>(codec);
+    video->frames.resize(frames);
+    AddCharacter(id, CharacterKind::Video, &Character::video, std::move(video));
+  }
+
+  // A frame of a stream defined before, within the count the stream gave.
+  void VideoFrame(Reader& r) {
+    uint16_t id = 0, frame = 0;
+    r.U16(id);
+    r.U16(frame);
+    auto it = doc_.dictionary.find(id);
+    if (r.Failed() || it == doc_.dictionary.end() || !it->second.video) return;
+    std::vector<std::string_view>& frames = it->second.video->frames;
+    if (frame < frames.size()) frames[frame] = r.Rest();
   }
 
   // Counts a character's edges against the movie's bound; false drops it.

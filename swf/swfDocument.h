@@ -4,7 +4,7 @@
 //
 // Coordinates stay in twips (20 to the pixel) as stored; matrices keep the
 // stored fixed-point values as doubles. Tags this reader does not draw
-// (scripts, sounds, video) are passed over; a damaged tag
+// (scripts, sounds) are passed over; a damaged tag
 // is dropped and the tags after it are still read.
 #pragma once
 
@@ -16,22 +16,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "swf/geometry.h"
 #include "swf/swfParser.h"
 
 namespace swf {
-
-// x' = a*x + c*y + tx; y' = b*x + d*y + ty
-struct Matrix {
-  double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-
-  Matrix Then(const Matrix& outer) const;  // this first, then outer
-  Matrix Inverse() const;
-  double ScaleFactor() const;  // square root of the determinant's size
-  void Apply(double x, double y, double& ox, double& oy) const {
-    ox = a * x + c * y + tx;
-    oy = b * x + d * y + ty;
-  }
-};
 
 struct Rgba {
   uint8_t r = 0, g = 0, b = 0, a = 255;
@@ -71,9 +59,6 @@ struct FillStyle {
   bool repeat = true;
   bool smooth = true;
 };
-
-enum class Cap : uint8_t { Round, None, Square };
-enum class Join : uint8_t { Round, Bevel, Miter };
 
 struct LineStyle {
   uint16_t width = 20;  // twips
@@ -179,27 +164,47 @@ struct EditTextBox {
   std::string text;         // the initial text, HTML when `html`
 };
 
+// As numbered in PlaceObject3; 0 and 1 are both normal.
+enum class BlendMode : uint8_t {
+  Normal = 1, Layer, Multiply, Screen, Lighten, Darken, Difference, Add, Subtract, Invert, Alpha, Erase,
+  Overlay, HardLight
+};
+
+// As numbered in the filter lists of PlaceObject3 and buttons.
+enum class FilterKind : uint8_t {
+  DropShadow, Blur, Glow, Bevel, GradientGlow, Convolution, ColourMatrix, GradientBevel
+};
+
 struct Filter {
-  uint8_t kind = 0;  // 0 drop shadow, 1 blur, 2 glow, 6 colour matrix, others kept unapplied
-  Rgba colour;
+  FilterKind kind = FilterKind::DropShadow;
+  Rgba colour;     // shadow, glow; a bevel's shadow; convolution: outside the picture
+  Rgba highlight;  // bevel
+  std::vector<GradientStop> gradient;  // gradient glow and bevel
   double blurX = 0, blurY = 0, angle = 0, distance = 0, strength = 1;
-  bool inner = false, knockout = false, hideObject = false;
+  bool inner = false, knockout = false, hideObject = false, onTop = false;
   int passes = 1;
-  float matrix[20] = {};
+  float matrix[20] = {};  // colour matrix
+  // Convolution: a kernel of columns x rows, summed, divided and biased.
+  int columns = 0, rows = 0;
+  std::vector<float> kernel;
+  float divisor = 1, bias = 0;
+  bool clamp = true, preserveAlpha = false;
 };
 
 struct PlaceOp {
   uint16_t depth = 0;
   bool move = false;
   bool hasCharacter = false, hasMatrix = false, hasColor = false, hasRatio = false, hasClip = false;
-  bool hasBlend = false, hasFilters = false, hasVisible = false;
+  bool hasBlend = false, hasFilters = false, hasVisible = false, hasCache = false, hasBackground = false;
   uint16_t characterId = 0;
   Matrix matrix;
   ColorTransform color;
   uint16_t ratio = 0;
   uint16_t clipDepth = 0;
-  uint8_t blend = 0;
+  BlendMode blend = BlendMode::Normal;
   bool visible = true;
+  bool cacheAsBitmap = false;
+  Rgba background;  // an opaque background under the object, when it has one
   std::vector<Filter> filters;
 };
 
@@ -216,7 +221,7 @@ struct ButtonRecord {
   uint16_t characterId = 0, depth = 0;
   Matrix matrix;
   ColorTransform color;
-  uint8_t blend = 0;
+  BlendMode blend = BlendMode::Normal;
   std::vector<Filter> filters;
 };
 
@@ -224,7 +229,18 @@ struct Button {
   std::vector<ButtonRecord> up;  // the records shown in the up state, in depth order
 };
 
-enum class CharacterKind : uint8_t { Shape, Morph, Bitmap, Font, Text, Sprite, Button, EditText };
+// As numbered in DefineVideoStream.
+enum class VideoCodec : uint8_t { H263 = 2, ScreenVideo = 3, Vp6 = 4, Vp6Alpha = 5, ScreenVideo2 = 6 };
+
+struct VideoStream {
+  uint16_t width = 0, height = 0;  // the size the stream is shown at, in pixels
+  uint8_t deblocking = 0;          // 0 as each frame says, 1 off, 2 and up on
+  bool smoothing = false;
+  VideoCodec codec = VideoCodec::H263;
+  std::vector<std::string_view> frames;  // by frame number; empty where none came
+};
+
+enum class CharacterKind : uint8_t { Shape, Morph, Bitmap, Font, Text, Sprite, Button, EditText, Video };
 
 struct Character {
   CharacterKind kind = CharacterKind::Shape;
@@ -236,6 +252,7 @@ struct Character {
   std::unique_ptr<Timeline> sprite;
   std::unique_ptr<Button> button;
   std::unique_ptr<EditTextBox> editText;
+  std::unique_ptr<VideoStream> video;
 };
 
 // Limits that keep a hostile movie's decode in bounds.

@@ -17,7 +17,7 @@
 #include <sstream>
 
 #include "swf/png.h"
-#include "swf/renderer.h"
+#include "swf/player.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -25,13 +25,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::map<std::string, std::string> kExpectedFailures = {
-    {"cab-avm2-button", "the opaque background of a cached bitmap is not drawn"},
     {"filter-drop-shadow-angles", "shadow edges fall up to a pixel from the reference's"},
-    {"shumway-acid-filter-2", "a glow under a blur is drawn grey where the reference has it red"},
     {"text-style-changes-in-html", "glyphs fall up to a pixel from the reference's along the lines"},
     {"gradient-radial-same-ratios", "stops sharing a ratio fall a pixel from where the reference has them"},
-    {"video-deblocking", "video frames are not decoded"},
-    {"video-vp6", "video frames are not decoded"},
 };
 
 std::vector<std::string> Split(const std::string& text, char sep) {

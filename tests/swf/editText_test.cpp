@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "swf/renderer.h"
+#include "swf/player.h"
 #include "tests/swf/swfBuilder.h"
 
 using namespace moviecontroltest;

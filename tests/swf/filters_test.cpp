@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
-#include "swf/renderer.h"
+#include "swf/filters.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ int Red(const swf::Image& layer, int x, int y) { return layer.rgba[(y * kSide + 
 
 swf::Filter Shadow(double distance, double angle) {
   swf::Filter f;
-  f.kind = 0;
+  f.kind = swf::FilterKind::DropShadow;
   f.colour = swf::Rgba{0, 0, 0, 255};
   f.blurX = f.blurY = 1;  // no blur: edges stay where they are
   f.distance = distance;
@@ -44,7 +45,7 @@ TEST(SwfFilters, ABlurSpreadsEvenlyBothWaysAndKeepsWhatItSpreads) {
     SCOPED_TRACE(width);
     swf::Image layer = Square(18, 22);
     swf::Filter blur;
-    blur.kind = 1;
+    blur.kind = swf::FilterKind::Blur;
     blur.blurX = blur.blurY = width;
     swf::ApplyFilter(layer, blur, 1);
     long total = 0;
@@ -60,7 +61,7 @@ TEST(SwfFilters, ABlurSpreadsEvenlyBothWaysAndKeepsWhatItSpreads) {
   // Sizes are in stage pixels: twice the scale spreads twice as far.
   swf::Image layer = Square(18, 22);
   swf::Filter blur;
-  blur.kind = 1;
+  blur.kind = swf::FilterKind::Blur;
   blur.blurX = blur.blurY = 5;
   swf::ApplyFilter(layer, blur, 2);
   EXPECT_GT(Alpha(layer, 14, 20), 0);
@@ -113,7 +114,7 @@ TEST(SwfFilters, AColourMatrixWorksOnStraightColour) {
   uint8_t* p = layer.rgba.data();
   p[0] = 0x10, p[1] = 0x20, p[2] = 0x40, p[3] = 128;  // pixel 0: 0x204080 half transparent
   swf::Filter swap;
-  swap.kind = 6;
+  swap.kind = swf::FilterKind::ColourMatrix;
   const float matrix[20] = {0, 0, 1, 0, 0,  0, 1, 0, 0, 0,  1, 0, 0, 0, 0,  0, 0, 0, 1, 0};
   std::copy(std::begin(matrix), std::end(matrix), swap.matrix);
   swf::ApplyFilter(layer, swap, 1);
@@ -126,4 +127,95 @@ TEST(SwfFilters, AColourMatrixWorksOnStraightColour) {
   swf::ApplyFilter(layer, fade, 1);
   EXPECT_EQ((std::vector<int>{p[4], p[5], p[6], p[7]}), (std::vector<int>{128, 0x20, 0x10, 128}))
       << "red full before premultiplying by the new alpha";
+}
+
+namespace {
+
+swf::Filter Bevel(swf::FilterKind kind, bool inner, bool onTop) {
+  swf::Filter f;
+  f.kind = kind;
+  f.colour = swf::Rgba{0, 0, 0, 255};          // shadow
+  f.highlight = swf::Rgba{255, 255, 255, 255};  // light
+  f.gradient = {{0, {255, 255, 255, 255}}, {128, {0, 0, 0, 0}}, {255, {0, 0, 0, 255}}};
+  f.blurX = f.blurY = 1;
+  f.distance = 2;
+  f.angle = 0;  // light from the left, shadow to the right
+  f.inner = inner;
+  f.onTop = onTop;
+  return f;
+}
+
+}  // namespace
+
+// On a red square: an inner bevel lights the edge facing the light and
+// shades the opposite one inside the object, an outer one does so outside
+// it, and a bevel on top does both; the gradient form picks the same
+// colours from the ends of its gradient.
+TEST(SwfFilters, BevelsLightOneSideAndShadeTheOther) {
+  struct Case {
+    const char* name;
+    bool inner, onTop;
+    int litX, shadedX;  // columns of row 15 that take the light and the shade
+    int clearX;         // a column the bevel leaves as it was
+  };
+  const Case cases[] = {
+      {"inner", true, false, 10, 19, 15},
+      {"outer", false, false, 9, 20, 15},
+      {"on top", false, true, 10, 20, 15},
+  };
+  for (const swf::FilterKind kind : {swf::FilterKind::Bevel, swf::FilterKind::GradientBevel})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (kind == swf::FilterKind::Bevel ? ", plain" : ", gradient"));
+      swf::Image layer = Square(10, 20);
+      const swf::Image before = layer;
+      swf::ApplyFilter(layer, Bevel(kind, c.inner, c.onTop), 1);
+      const uint8_t* lit = &layer.rgba[(15 * kSide + c.litX) * 4];
+      const uint8_t* shaded = &layer.rgba[(15 * kSide + c.shadedX) * 4];
+      EXPECT_EQ((std::vector<int>{lit[0], lit[1], lit[2], lit[3]}), (std::vector<int>{255, 255, 255, 255}));
+      EXPECT_EQ((std::vector<int>{shaded[0], shaded[1], shaded[2], shaded[3]}), (std::vector<int>{0, 0, 0, 255}));
+      const size_t clear = (15 * kSide + c.clearX) * 4;
+      EXPECT_EQ(layer.rgba[clear], before.rgba[clear]);
+      EXPECT_EQ(Alpha(layer, 2, 2), 0) << "far from the edges nothing changes";
+    }
+}
+
+TEST(SwfFilters, AGradientGlowTakesItsColourFromHowStrongTheGlowIs) {
+  swf::Image layer = Square(15, 25);
+  swf::Filter f;
+  f.kind = swf::FilterKind::GradientGlow;
+  f.gradient = {{0, {0, 0, 255, 0}}, {255, {0, 0, 255, 255}}};  // from clear to blue
+  f.blurX = f.blurY = 8;
+  swf::ApplyFilter(layer, f, 1);
+  EXPECT_EQ(Red(layer, 20, 20), 255) << "the object stays on top";
+  const int near = Alpha(layer, 26, 20), far = Alpha(layer, 28, 20);
+  EXPECT_GT(near, far);
+  EXPECT_GT(far, 0);
+  EXPECT_EQ(layer.rgba[(20 * kSide + 26) * 4 + 2], near) << "blue, as opaque as the glow is strong";
+  EXPECT_EQ(Alpha(layer, 35, 20), 0);
+}
+
+TEST(SwfFilters, AConvolutionWeighsTheNeighboursAndKeepsWithinItsBounds) {
+  const auto convolve = [](std::vector<float> kernel, int columns, bool clamp) {
+    swf::Image layer = Square(10, 20);
+    swf::Filter f;
+    f.kind = swf::FilterKind::Convolution;
+    f.columns = columns;
+    f.rows = static_cast<int>(kernel.size()) / columns;
+    f.kernel = std::move(kernel);
+    f.divisor = 3;
+    f.clamp = clamp;
+    f.colour = swf::Rgba{0, 0, 255, 255};
+    swf::ApplyFilter(layer, f, 1);
+    return layer;
+  };
+  const swf::Image across = convolve({1, 1, 1}, 3, true);  // the mean of three in a row
+  EXPECT_EQ(Alpha(across, 9, 15), 85);
+  EXPECT_EQ(Alpha(across, 10, 15), 170);
+  EXPECT_EQ(Alpha(across, 15, 15), 255);
+  EXPECT_EQ(Red(across, 10, 15), 170) << "premultiplied: the edge stays pure red";
+  const swf::Image outside = convolve({1, 1, 1}, 3, false);  // past the edges: the filter's blue
+  EXPECT_EQ(Alpha(outside, 0, 15), 85);
+  EXPECT_EQ(outside.rgba[(15 * kSide) * 4 + 2], 85);
+  const swf::Image huge = convolve(std::vector<float>(16 * 16, 1), 16, true);
+  EXPECT_EQ(huge.rgba, Square(10, 20).rgba) << "a kernel past 15 a side is not drawn";
 }

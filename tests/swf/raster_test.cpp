@@ -1,5 +1,6 @@
 // The scan-line rasteriser against the plain way of sampling a shape, and
 // the painter's blending against the per-channel sums it stands for.
+#include "swf/paint.h"
 #include "swf/raster.h"
 
 #include <gtest/gtest.h>
@@ -119,9 +120,11 @@ TEST(SwfRaster, CoverageIsWhatSamplingEachLineGives) {
   for (const Case& c : cases)
     for (const bool antialias : {true, false})
       for (const bool nonZero : {true, false}) {
-        raster.Reset(kWidth, kHeight, antialias);
+        swf::Path path;
         for (const Outline& o : c.shape)
-          for (size_t i = 0; i < o.size(); ++i) raster.Line(o[i], o[(i + 1) % o.size()]);
+          for (size_t i = 0; i < o.size(); ++i) path.AddLine(o[i], o[(i + 1) % o.size()]);
+        raster.Reset(kWidth, kHeight, antialias);
+        raster.Add(path);
         CoverageSink sink(kWidth, kHeight);
         raster.Fill(nonZero, sink);
         const std::vector<uint8_t> expected = PlainCoverage(c.shape, kWidth, kHeight, nonZero, antialias);
@@ -138,7 +141,7 @@ TEST(SwfRaster, PaintingBlendsEachChannelRounded) {
   const auto div255 = [](int v) { return (2 * v + 255) / 510; };
   swf::Paint paint;
   const uint8_t colour[4] = {200, 17, 90, 201};  // premultiplied
-  std::copy(colour, colour + 4, paint.premul);
+  paint.colour = swf::Pack(colour[0], colour[1], colour[2], colour[3]);
   const uint8_t under[4] = {37, 255, 128, 255};
   for (const bool asRun : {false, true}) {
     swf::Image picture;
@@ -195,11 +198,13 @@ TEST(SwfRaster, ACurveStrokedAsOneOutlineCoversWhatItsPiecesDo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto stroke = [&](bool inner, swf::Join join) {
-      std::vector<bool> corner(c.points.size(), !inner);
-      corner.front() = corner.back() = true;
+      swf::Polyline line;
+      for (size_t i = 0; i < c.points.size(); ++i) line.Add(c.points[i], !inner || i == 0 || i + 1 == c.points.size());
+      swf::Path path;
+      swf::Stroker().Stroke(line, swf::StrokeStyle{c.width, c.caps, c.caps, join, 3}, 1, path);
       swf::Rasterizer raster;
       raster.Reset(kW, kH, true);
-      swf::StrokePath(raster, c.points, corner, c.width, c.caps, c.caps, join, 3);
+      raster.Add(path);
       CoverageSink sink(kW, kH);
       raster.Fill(true, sink);
       return sink.coverage();

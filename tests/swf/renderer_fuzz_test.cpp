@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "swf/renderer.h"
+#include "swf/player.h"
 #include "tests/support/TempDir.h"
 #include "tests/swf/swfBuilder.h"
 
@@ -95,6 +95,60 @@ TEST(SwfRendererFuzz, MangledMoviesAreDrawnWithinTheirBounds) {
     ++drawn;
   }
   EXPECT_GT(drawn, 500);
+}
+
+namespace {
+
+std::string Le(uint32_t value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i) & 0xff);
+  return out;
+}
+
+// A video stream `id` of one frame, shown `width` x `height`, and its frame.
+std::string VideoTags(uint16_t id, uint8_t codec, uint16_t width, uint16_t height, const std::string& frame) {
+  return Tag(60, Le(id, 2) + Le(1, 2) + Le(width, 2) + Le(height, 2) + '\0' + static_cast<char>(codec)) +
+         Tag(61, Le(id, 2) + Le(0, 2) + frame);
+}
+
+// PlaceObject2 of `id` at `depth` showing video frame `ratio`.
+std::string PlaceRatio(uint16_t id, uint16_t depth, uint16_t ratio) {
+  return Tag(26, std::string(1, 0x16) + Le(depth, 2) + Le(id, 2) + '\0' + Le(ratio, 2));
+}
+
+// PlaceObject3 of `id` at `depth` with these filter records.
+std::string PlaceFiltered(uint16_t id, uint16_t depth, const std::vector<std::string>& filters) {
+  std::string body = std::string(1, 0x06) + '\x01' + Le(depth, 2) + Le(id, 2) + '\0' + static_cast<char>(filters.size());
+  for (const std::string& f : filters) body += f;
+  return Tag(70, body);
+}
+
+}  // namespace
+
+// Frames whose bitstreams claim gigapixels, and filters reaching across
+// thousands of pixels, are refused or drawn within the picture.
+TEST(SwfRendererFuzz, LyingVideoAndHugeFiltersStayBounded) {
+  // H.263: start code, version 0, reference 0, 16-bit custom size 65535 x 65535, intra.
+  const std::string h263 = std::string("\x00\x00\x80\x00\xff\xff\xff\xff\x84", 9) + std::string(64, '\x55');
+  // VP6 key frame of 255 x 255 macroblocks.
+  const std::string vp6 = std::string("\x00\x30\xff\xff\xff\xff", 6) + std::string(64, '\x55');
+  const std::string huge = Le(0xffffffffu, 4);
+  const std::string blur = '\x01' + huge + huge + static_cast<char>(31 << 3);
+  const std::string shadow = '\x00' + Le(0xff0000ffu, 4) + huge + huge + Le(0, 4) + huge + Le(0xffff, 2) + '\x3f';
+  const std::string bevel = '\x03' + Le(0xff000000u, 4) + Le(0xffffffffu, 4) + huge + huge + Le(0, 4) + huge +
+                            Le(0xffff, 2) + '\x1f';
+  std::string kernel = '\x05' + std::string("\x10\x10", 2) + Le(0x3f800000, 4) + Le(0, 4);
+  for (int i = 0; i < 256; ++i) kernel += Le(0x3f800000, 4);
+  kernel += Le(0, 4) + '\x02';
+  SwfSpec plan;
+  plan.frameTags[0] = {VideoTags(1, 2, 65535, 65535, h263), VideoTags(2, 4, 4000, 4000, vp6),
+                       PlaceRatio(1, 1, 0),
+                       PlaceRatio(2, 2, 0),
+                       RectShape(3, 20, 20, 60, 60, 0x00ff00),
+                       PlaceFiltered(3, 3, {blur, shadow, bevel, kernel})};
+  swf::Image picture;
+  ASSERT_TRUE(swf::RenderMovieFrame(swf::LoadDocument(MakeSwf(plan)), 1, 200, 100, swf::Quality::High, picture));
+  EXPECT_EQ(picture.rgba.size(), 200u * 100 * 4);
 }
 
 TEST(SwfRendererFuzz, AHugeStageIsDrawnAtThePictureSize) {

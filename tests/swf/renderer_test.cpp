@@ -1,6 +1,6 @@
 // The timeline and the renderer on small made movies: what each frame shows,
 // where, and through which mask.
-#include "swf/renderer.h"
+#include "swf/player.h"
 
 #include <gtest/gtest.h>
 
@@ -143,4 +143,24 @@ TEST(SwfRenderer, GradientStopsAreMetInListOrderAndNoneSharingARatioIsLost) {
   EXPECT_EQ(shared[101], kBlue);
   EXPECT_EQ(shared[102], 0xffffffu);
   EXPECT_EQ(shared[50] >> 16, 0x80u) << "red to green halfway";
+}
+
+// A cached object with an opaque background shows the colour over its whole
+// box, gaps between its parts included, and lies on whole pixels.
+TEST(SwfRenderer, ACachedObjectsOpaqueBackgroundFillsItsBox) {
+  const auto placeCached = [](uint16_t id, uint16_t depth, uint32_t rgb) {
+    std::string body = std::string("\x06\x44", 2) + static_cast<char>(depth) + '\0' + static_cast<char>(id) + '\0';
+    body += std::string(1, '\0') + '\x01';  // no matrix to speak of; cached
+    body += std::string{static_cast<char>(rgb >> 16), static_cast<char>(rgb >> 8), static_cast<char>(rgb), '\xff'};
+    return Tag(70, body);
+  };
+  SwfSpec plan;
+  plan.background = kStage;
+  plan.frameTags[0] = {RectShape(1, 10, 10, 20, 20, kRed), RectShape(2, 40, 10, 50, 20, kRed),
+                       Sprite(3, {{Place(1, 1, 0, 0), Place(2, 2, 0, 0)}}), placeCached(3, 1, kBlue)};
+  Frames frames(plan);
+  EXPECT_EQ(frames.At(1, 15, 15), kRed);
+  EXPECT_EQ(frames.At(1, 30, 15), kBlue) << "between the parts";
+  EXPECT_EQ(frames.At(1, 30, 25), kStage) << "below the box";
+  EXPECT_EQ(frames.At(1, 5, 15), kStage) << "left of the box";
 }

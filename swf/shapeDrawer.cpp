@@ -1,0 +1,153 @@
+#include "swf/shapeDrawer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace swf {
+
+void ShapeDrawer::Draw(const Shape& shape, const Matrix& m, const ColorTransform& cx, const ShapeTarget& target,
+                       const Rgba* colourOverride, const BitmapLookup& bitmaps) {
+  uint32_t layers = 0;
+  for (const SubPath& p : shape.paths) layers = std::max(layers, p.layer);
+  byFill_.resize(shape.fills.size() + 1);
+  byLine_.resize(shape.lines.size() + 1);
+  for (uint32_t layer = 0; layer <= layers; ++layer) {
+    for (auto& v : byFill_) v.clear();
+    for (auto& v : byLine_) v.clear();
+    for (uint32_t i = 0; i < shape.paths.size(); ++i) {
+      const SubPath& p = shape.paths[i];
+      if (p.layer != layer) continue;
+      if (p.fill0 && p.fill0 < byFill_.size()) byFill_[p.fill0].emplace_back(i, true);
+      if (p.fill1 && p.fill1 < byFill_.size()) byFill_[p.fill1].emplace_back(i, false);
+      if (p.line && p.line < byLine_.size()) byLine_[p.line].push_back(i);
+    }
+    for (size_t f = 1; f < byFill_.size(); ++f) {
+      if (byFill_[f].empty()) continue;
+      path_.Clear();
+      for (const auto& [index, reversed] : byFill_[f])
+        for (const Edge& e : shape.paths[index].edges) {
+          Point a = m.Map(e.x0, e.y0), b = m.Map(e.x1, e.y1);
+          if (reversed) std::swap(a, b);
+          if (e.curve) path_.AddQuad(a, m.Map(e.cx, e.cy), b);
+          else path_.AddLine(a, b);
+        }
+      Fill(shape.fills[f - 1], shape.nonZero, nullptr, m, cx, target, colourOverride, bitmaps);
+    }
+    for (size_t l = 1; l < byLine_.size(); ++l) {
+      if (byLine_[l].empty()) continue;
+      const LineStyle& style = shape.lines[l - 1];
+      const bool local = StrokeLine(shape, style, byLine_[l], m, target.stageScale);
+      Fill(style.fill, true, local ? &m : nullptr, m, cx, target, colourOverride, bitmaps);
+    }
+  }
+}
+
+void ShapeDrawer::FillPolygon(const Point* points, size_t count, Rgba colour, const ShapeTarget& target) {
+  path_.Clear();
+  path_.AddPolygon(points, count);
+  FillStyle fill;
+  fill.colour = colour;
+  Fill(fill, true, nullptr, Matrix{}, ColorTransform{}, target, nullptr, nullptr);
+}
+
+void ShapeDrawer::DrawImage(const Image& image, const Matrix& m, const ColorTransform& cx,
+                            const ShapeTarget& target) {
+  if (image.width <= 0 || image.height <= 0) return;
+  const double w = image.width, h = image.height;
+  const Point corners[4] = {m.Map(0, 0), m.Map(w, 0), m.Map(w, h), m.Map(0, h)};
+  path_.Clear();
+  path_.AddPolygon(corners, 4);
+  FillStyle fill;
+  fill.kind = FillKind::Bitmap;
+  fill.repeat = false;
+  fill.smooth = true;
+  Fill(fill, true, nullptr, m, cx, target, nullptr, [&image](uint16_t) { return &image; });
+}
+
+// A scaled line is stroked in the shape's own space and goes through the
+// matrix with it (a stretched circle has a stretched outline); a line that
+// does not scale, or would be thinner than a pixel, is stroked on the
+// picture. Tells which: true for the shape's space.
+bool ShapeDrawer::StrokeLine(const Shape& shape, const LineStyle& style, const std::vector<uint32_t>& paths,
+                             const Matrix& m, double stageScale) {
+  const bool noScale = style.noHScale || style.noVScale;
+  const double scale = m.ScaleFactor();
+  const bool local = !noScale && style.width * scale >= 1.0;
+  double width = noScale ? style.width / 20.0 * stageScale : style.width * scale;
+  width = local ? style.width : std::max(width, 1.0);
+  const Matrix place = local ? Matrix{} : m;
+  const StrokeStyle stroke{width, style.startCap, style.endCap, style.join, style.miterLimit};
+  path_.Clear();
+  line_.Clear();
+  auto flush = [&] {
+    if (line_.points.size() >= 2) stroker_.Stroke(line_, stroke, local ? scale : 1, path_);
+    line_.Clear();
+  };
+  for (uint32_t index : paths) {
+    int32_t lastX = 0, lastY = 0;
+    for (const Edge& e : shape.paths[index].edges) {
+      if (line_.points.empty() || e.x0 != lastX || e.y0 != lastY) {
+        flush();
+        line_.Add(place.Map(e.x0, e.y0), true);
+      }
+      if (e.curve) {
+        // As finely as the curve needs on the picture, wherever it is stroked.
+        const int n = QuadPieces(m.Map(e.x0, e.y0), m.Map(e.cx, e.cy), m.Map(e.x1, e.y1));
+        const Point a = place.Map(e.x0, e.y0), c = place.Map(e.cx, e.cy), b = place.Map(e.x1, e.y1);
+        for (int i = 1; i <= n; ++i) line_.Add(QuadAt(a, c, b, static_cast<double>(i) / n), i == n);
+      } else {
+        line_.Add(place.Map(e.x1, e.y1), true);
+      }
+      lastX = e.x1;
+      lastY = e.y1;
+      if (line_.points.size() > Path::kMaxLines) break;
+    }
+  }
+  flush();
+  return local;
+}
+
+void ShapeDrawer::Fill(const FillStyle& fill, bool nonZero, const Matrix* transform, const Matrix& m,
+                       const ColorTransform& cx, const ShapeTarget& target, const Rgba* colourOverride,
+                       const BitmapLookup& bitmaps) {
+  Image& pic = *target.picture;
+  raster_.Reset(pic.width, pic.height, target.antialias);
+  raster_.Add(path_, transform);
+  if (raster_.Empty()) return;
+  if (target.maskOut) {
+    MaskSink sink(*target.maskOut, pic.width);
+    raster_.Fill(nonZero, sink);
+    return;
+  }
+  swf::Paint paint;
+  if (!PaintFor(fill, m, cx, target, colourOverride, bitmaps, paint)) return;
+  Painter painter(pic, paint, target.mask);
+  raster_.Fill(nonZero, painter);
+}
+
+// False where the fill shows nothing.
+bool ShapeDrawer::PaintFor(const FillStyle& fill, const Matrix& m, const ColorTransform& cx,
+                           const ShapeTarget& target, const Rgba* colourOverride, const BitmapLookup& bitmaps,
+                           swf::Paint& paint) {
+  paint.kind = fill.kind;
+  if (fill.kind == FillKind::Solid || colourOverride) {
+    paint.kind = FillKind::Solid;
+    const Rgba c = cx.Apply(colourOverride ? *colourOverride : fill.colour);
+    paint.SetColour(c);
+    return c.a > 0;
+  }
+  paint.toPaint = fill.matrix.Then(m).Inverse();
+  if (fill.kind == FillKind::Bitmap) {
+    paint.image = bitmaps(fill.bitmapId);
+    if (!paint.image || paint.image->width <= 0 || paint.image->height <= 0) return false;
+    paint.repeat = fill.repeat;
+    paint.smooth = fill.smooth && target.smoothBitmaps;
+    paint.bitmapColor = cx.IsIdentity() ? nullptr : &cx;
+    return true;
+  }
+  paint.gradient = &fill.gradient;
+  BuildGradientTable(fill.gradient, cx, paint.lut);
+  return true;
+}
+
+}  // namespace swf
