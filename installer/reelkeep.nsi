@@ -5,7 +5,7 @@
 ;   makensis -DFILES=<folder> [-DOUTFILE=<setup.exe>] [-DCLSID=... -DLIBID=... -DIID=...] reelkeep.nsi
 ;
 ; FILES holds what is installed: reelkeep.exe and reelview.exe, and when they
-; have been built reelkeepmenu.dll and mhk.dll; none.swf and help\.
+; have been built reelkeepmenu.dll and mhk.dll; none.swf, help\ and fonts\.
 ; The three GUIDs of the page extension come from its IDL file (the build
 ; passes them); without them the page extension is not registered.
 ;
@@ -204,6 +204,9 @@ Section "Reelkeep" SecProgram
   File "${FILES}/none.swf"
   SetOutPath "$INSTDIR\help"
   File /r "${FILES}/help/*.*"
+  ; The device fonts text fields draw with, and their licence.
+  SetOutPath "$INSTDIR\fonts"
+  File /r "${FILES}/fonts/*.*"
   SetOutPath "$INSTDIR"
 
   ; The programs find their folder (with its closing backslash) and the
@@ -291,6 +294,7 @@ Section "un.Reelkeep" SecUnProgram
   Delete /REBOOTOK "$INSTDIR\mhk.dll"
   Delete "$INSTDIR\none.swf"
   RMDir /r "$INSTDIR\help"
+  RMDir /r "$INSTDIR\fonts"
 
   Delete "$SMPROGRAMS\Reelkeep\Reelkeep.lnk"
   Delete "$SMPROGRAMS\Reelkeep\Flash Player of Reelkeep.lnk"

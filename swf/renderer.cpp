@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "swf/editText.h"
 #include "swf/filters.h"
 #include "swf/video.h"
 
@@ -43,6 +44,12 @@ const Shape& Renderer::Morph(uint16_t id, const MorphShape& morph, uint16_t rati
   if (found != morphs_.end()) return found->second;
   if (morphs_.size() >= 64) morphs_.clear();  // ratios of past frames
   return morphs_.emplace(key, MorphAt(morph, ratio)).first->second;
+}
+
+TextField& Renderer::Field(uint16_t id, const EditTextBox& definition) {
+  std::unique_ptr<TextField>& field = fields_[id];
+  if (!field) field = std::make_unique<TextField>(definition, *doc_);
+  return *field;
 }
 
 void Renderer::Render(const DisplayObject& root, Image& picture, Quality quality) {
@@ -186,27 +193,12 @@ void Renderer::DrawContent(const DisplayObject& inst, const Matrix& m, const Col
       break;
     }
     case CharacterKind::EditText: {
-      if (!ch.editText->border) break;
-      const SwfRect& b = ch.editText->bounds;
-      Shape box;
-      box.fills.push_back(FillStyle{});
-      box.fills[0].colour = Rgba{255, 255, 255, 255};
-      LineStyle line;
-      line.width = 20;
-      line.fill.colour = Rgba{0, 0, 0, 255};
-      line.join = Join::Miter;
-      line.noHScale = line.noVScale = true;
-      box.lines.push_back(line);
-      SubPath p;
-      p.fill1 = 1;
-      p.line = 1;
-      auto edge = [](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-        return Edge{x0, y0, (x0 + x1) / 2, (y0 + y1) / 2, x1, y1, false};
-      };
-      p.edges = {edge(b.xMin, b.yMin, b.xMax, b.yMin), edge(b.xMax, b.yMin, b.xMax, b.yMax),
-                 edge(b.xMax, b.yMax, b.xMin, b.yMax), edge(b.xMin, b.yMax, b.xMin, b.yMin)};
-      box.paths.push_back(std::move(p));
-      DrawShape(box, m, cx, ctx, mask, nullptr);
+      // A field stands on whole pixels, so its text is as crisp as it can be.
+      Matrix snapped = m;
+      snapped.tx = std::floor(m.tx);
+      snapped.ty = std::floor(m.ty);
+      for (const TextPaint& p : Field(inst.id, *ch.editText).Paint())
+        DrawShape(*p.shape, p.matrix.Then(snapped), cx, ctx, mask, &p.colour);
       break;
     }
     default:

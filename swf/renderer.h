@@ -23,6 +23,8 @@
 
 namespace swf {
 
+class TextField;
+
 enum class Quality { Low, High };  // Low: no anti-aliasing, no bitmap smoothing
 
 inline constexpr int kMaxNesting = 24;
@@ -76,11 +78,13 @@ class Renderer {
   const Image* Bitmap(uint16_t id);
   const Image* VideoFrame(uint16_t id, const VideoStream& video, int frame);
   const Shape& Morph(uint16_t id, const MorphShape& morph, uint16_t ratio);
+  TextField& Field(uint16_t id, const EditTextBox& definition);
 
   std::shared_ptr<const Document> doc_;
   std::unordered_map<uint16_t, std::unique_ptr<Image>> bitmaps_;
   size_t bitmapPixels_ = 0;
   std::map<std::pair<uint16_t, uint16_t>, Shape> morphs_;  // by character and ratio
+  std::unordered_map<uint16_t, std::unique_ptr<TextField>> fields_;  // by character
   std::unordered_map<uint16_t, std::unique_ptr<VideoDecoder>> videos_;
   ShapeDrawer shapes_;
 };

@@ -788,7 +788,7 @@ class Decoder {
     r.U8(flags);
     r.U8(language);
     r.U8(nameLength);
-    r.Skip(nameLength);
+    std::string_view name = r.Bytes(nameLength);
     r.U16(glyphs);
     if (r.Failed()) return;
     const bool wide = flags & 0x08;
@@ -814,9 +814,63 @@ class Decoder {
     const uint32_t codeTable = offset();
     auto font = std::make_unique<Font>();
     if (font3) font->emScale = 1.0 / 20480;
+    while (!name.empty() && name.back() == '\0') name.remove_suffix(1);
+    font->name = name;
+    font->bold = flags & 0x01;
+    font->italic = flags & 0x02;
     ReadGlyphs(table, offsets, std::min<size_t>(codeTable, table.size()), *font);
+    if (codeTable <= table.size()) {
+      Reader layout(table.substr(codeTable));
+      ReadFontLayout(layout, flags, glyphs, *font);
+    }
     if (!Budget(FontEdges(*font))) return;
     AddCharacter(id, CharacterKind::Font, &Character::font, std::move(font));
+  }
+
+  // The code table, then, with the layout flag, ascent, descent, leading,
+  // advances, bounds and kerning. A cut table keeps what was read before it.
+  static void ReadFontLayout(Reader& r, uint8_t flags, uint16_t glyphs, Font& font) {
+    const bool wideCodes = flags & 0x04;
+    const auto code = [&] {
+      uint16_t value = 0;
+      if (wideCodes) {
+        r.U16(value);
+      } else {
+        uint8_t narrow = 0;
+        r.U8(narrow);
+        value = narrow;
+      }
+      return value;
+    };
+    for (uint16_t i = 0; i < glyphs && !r.Failed(); ++i) font.codes.push_back(code());
+    if (r.Failed()) font.codes.clear();
+    if (!(flags & 0x80) || r.Failed()) return;
+    uint16_t ascent = 0, descent = 0;
+    int16_t leading = 0;
+    r.U16(ascent);
+    r.U16(descent);
+    r.S16(leading);
+    std::vector<int16_t> advances(glyphs);
+    for (int16_t& a : advances) r.S16(a);
+    if (r.Failed()) return;
+    font.hasLayout = true;
+    font.ascent = ascent;
+    font.descent = descent;
+    font.leading = leading;
+    font.advances = std::move(advances);
+    for (uint16_t i = 0; i < glyphs && !r.Failed(); ++i) ReadRect(r);
+    uint16_t pairs = 0;
+    r.U16(pairs);
+    for (uint16_t i = 0; i < pairs && !r.Failed(); ++i) {
+      KerningPair k;
+      k.left = code();
+      k.right = code();
+      r.S16(k.adjustment);
+      if (!r.Failed()) font.kerning.push_back(k);
+    }
+    std::sort(font.kerning.begin(), font.kerning.end(), [](const KerningPair& a, const KerningPair& b) {
+      return a.left != b.left ? a.left < b.left : a.right < b.right;
+    });
   }
 
   void DefineText(Reader& r, bool rgba) {
@@ -915,12 +969,42 @@ class Decoder {
     r.U16(id);
     auto box = std::make_unique<EditTextBox>();
     box->bounds = ReadRect(r);
-    uint8_t flags1 = 0;
+    uint8_t flags1 = 0, flags2 = 0;
     r.U8(flags1);
-    uint8_t flags2 = 0;
     r.U8(flags2);
+    box->wordWrap = flags1 & 0x40;
+    box->multiline = flags1 & 0x20;
+    box->password = flags1 & 0x10;
+    box->readOnly = flags1 & 0x08;
+    box->hasFont = flags1 & 0x01;
+    box->autoSize = flags2 & 0x40;
+    box->selectable = !(flags2 & 0x10);
     box->border = flags2 & 0x08;
+    box->wasStatic = flags2 & 0x04;
+    box->html = flags2 & 0x02;
+    box->useOutlines = flags2 & 0x01;
+    if (box->hasFont) r.U16(box->fontId);
+    if (flags2 & 0x80) box->fontClass = r.String();
+    if (box->hasFont || (flags2 & 0x80)) r.U16(box->height);
+    if (flags1 & 0x04) {
+      box->hasColour = true;
+      box->colour = ReadRgba(r);
+    }
+    if (flags1 & 0x02) r.U16(box->maxLength);
+    if (flags2 & 0x20) {
+      box->hasLayout = true;
+      uint16_t indent = 0;
+      r.U8(box->align);
+      r.U16(box->leftMargin);
+      r.U16(box->rightMargin);
+      r.U16(indent);
+      box->indent = static_cast<int16_t>(indent);
+      r.S16(box->leading);
+    }
     if (r.Failed()) return;
+    box->variable = r.String();
+    if (flags1 & 0x80) box->text = r.String();  // a cut text keeps what was there
+    if (!Budget(box->text.size() / 16 + 16)) return;
     AddCharacter(id, CharacterKind::EditText, &Character::editText, std::move(box));
   }
 

@@ -4,7 +4,7 @@
 //
 // Coordinates stay in twips (20 to the pixel) as stored; matrices keep the
 // stored fixed-point values as doubles. Tags this reader does not draw
-// (scripts, sounds, device-font text) are passed over; a damaged tag
+// (scripts, sounds) are passed over; a damaged tag
 // is dropped and the tags after it are still read.
 #pragma once
 
@@ -23,6 +23,7 @@ namespace swf {
 
 struct Rgba {
   uint8_t r = 0, g = 0, b = 0, a = 255;
+  bool operator==(const Rgba&) const = default;
 };
 
 // c' = c * mult / 256 + add, per channel, alpha included.
@@ -111,9 +112,23 @@ struct Glyph {
   double advance = 0;
 };
 
+struct KerningPair {
+  uint16_t left = 0, right = 0;  // character codes
+  int16_t adjustment = 0;        // glyph units
+};
+
 struct Font {
   std::vector<Shape> glyphs;
   double emScale = 1.0 / 1024;  // glyph units per em: 1024, or 20480 for DefineFont3
+  std::string name;
+  bool bold = false, italic = false;
+  std::vector<uint16_t> codes;  // the character each glyph draws (DefineFont2/3)
+  // The layout tables, in glyph units; without them text is laid out from
+  // the glyphs' own extents.
+  bool hasLayout = false;
+  double ascent = 0, descent = 0, leading = 0;
+  std::vector<int16_t> advances;
+  std::vector<KerningPair> kerning;  // sorted by left, then right
 };
 
 struct TextGlyph {
@@ -128,9 +143,25 @@ struct Text {
   std::vector<TextGlyph> glyphs;
 };
 
+// A DefineEditText definition as stored; swf/editText.h lays it out.
 struct EditTextBox {
   SwfRect bounds;
-  bool border = false;
+  bool wordWrap = false, multiline = false, password = false, readOnly = false;
+  bool selectable = true, autoSize = false, border = false, html = false, useOutlines = false;
+  bool wasStatic = false;
+  bool hasFont = false;
+  uint16_t fontId = 0;
+  std::string fontClass;    // a font named by its class, instead of an id
+  uint16_t height = 240;    // twips
+  bool hasColour = false;
+  Rgba colour;
+  uint16_t maxLength = 0;   // 0: no limit
+  bool hasLayout = false;
+  uint8_t align = 0;        // 0 left, 1 right, 2 centre, 3 justify
+  uint16_t leftMargin = 0, rightMargin = 0;  // twips
+  int16_t indent = 0, leading = 0;           // twips
+  std::string variable;
+  std::string text;         // the initial text, HTML when `html`
 };
 
 // As numbered in PlaceObject3; 0 and 1 are both normal.

@@ -145,7 +145,8 @@ class Installer : public ::testing::Test {
 TEST_F(Installer, SilentInstallWritesProgramsSettingsShortcutsAndUninstallEntry) {
   ASSERT_EQ(Install(), 0);
 
-  for (const char* name : {"reelkeep.exe", "reelview.exe", "none.swf", "help\\index.html", "uninstall.exe"})
+  for (const char* name : {"reelkeep.exe", "reelview.exe", "none.swf", "help\\index.html", "fonts\\DejaVuSans.ttf",
+                           "fonts\\LICENSE-DejaVu.txt", "uninstall.exe"})
     EXPECT_TRUE(fs::exists(File(name))) << name;
 #ifdef REELKEEP_INSTALLS_MHK
   EXPECT_TRUE(fs::exists(File("mhk.dll")));
@@ -248,7 +249,7 @@ TEST_F(Installer, UninstallEndsReelkeepRemovesWhatSetupWroteAndKeepsTheLibrary) 
   EXPECT_TRUE(reelkeep.ExitWithin(5s)) << "Reelkeep still runs";
 
   for (const char* name : {"reelkeep.exe", "reelview.exe", "reelkeepmenu.dll", "mhk.dll", "none.swf", "help",
-                           "uninstall.exe"})
+                           "fonts", "uninstall.exe"})
     EXPECT_FALSE(fs::exists(File(name))) << name;
   EXPECT_TRUE(fs::exists(File("reelkeep.dat")));
   EXPECT_TRUE(fs::exists(File("err.log")));

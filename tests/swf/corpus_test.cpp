@@ -26,10 +26,7 @@ namespace {
 
 const std::map<std::string, std::string> kExpectedFailures = {
     {"filter-drop-shadow-angles", "shadow edges fall up to a pixel from the reference's"},
-    {"edittext-border-filters", "edit text boxes are not drawn as the reference has them"},
-    {"edittext-bounds-vs-position", "edit text boxes are not placed as the reference has them"},
-    {"shumway-acid-text-escape", "edit text (HTML) is not laid out"},
-    {"text-style-changes-in-html", "edit text (HTML) is not laid out"},
+    {"text-style-changes-in-html", "glyphs fall up to a pixel from the reference's along the lines"},
     {"gradient-radial-same-ratios", "stops sharing a ratio fall a pixel from where the reference has them"},
 };
 

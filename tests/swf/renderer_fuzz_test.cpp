@@ -37,6 +37,14 @@ std::vector<std::string> Seeds() {
                        Sprite(3, {{Place(2, 1, 0, 0)}, {Move(1, 5, 5)}}), Place(1, 1, 0, 0, 3), Place(3, 2, 10, 10)};
   plan.frameTags[1] = {Move(2, 30, 30), Remove(1)};
   seeds.push_back(MakeSwf(plan));
+  SwfSpec text;  // a field in an embedded font, with HTML, a border and word wrap
+  EditTextSpec field;
+  field.flags1 = 0x80 | 0x40 | 0x20 | 0x04 | 0x01;
+  field.flags2 = 0x20 | 0x08 | 0x02 | 0x01;
+  field.fontId = 1;
+  field.text = "<p align=\"center\"><font size=\"30\" color=\"#ff0000\">ab <b>cd</b></font></p><li>ef&amp;</li>";
+  text.frameTags[0] = {BoxFont(1, "Box"), EditText(2, field), Place(2, 1, 5, 5)};
+  seeds.push_back(MakeSwf(text));
 #ifdef REELKEEP_CORPUS_DIR
   namespace fs = std::filesystem;
   const fs::path visual = fs::path(REELKEEP_CORPUS_DIR) / "swf-visual" / "dev";

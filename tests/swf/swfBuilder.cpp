@@ -146,6 +146,87 @@ std::string Sprite(uint16_t id, const std::vector<std::vector<std::string>>& fra
   return Tag(39, body);
 }
 
+std::string EditText(uint16_t id, const EditTextSpec& spec) {
+  std::string body;
+  U16(body, id);
+  BitWriter bounds;
+  bounds.Put(20, 5);
+  for (int v : {spec.left * 20, spec.right * 20, spec.top * 20, spec.bottom * 20}) bounds.Put(static_cast<uint32_t>(v), 20);
+  body += bounds.Bytes();
+  body.push_back(static_cast<char>(spec.flags1));
+  body.push_back(static_cast<char>(spec.flags2));
+  if (spec.flags1 & 0x01) U16(body, spec.fontId);
+  if (spec.flags2 & 0x80) body += spec.fontClass + std::string(1, '\0');
+  if ((spec.flags1 & 0x01) || (spec.flags2 & 0x80)) U16(body, spec.height);
+  if (spec.flags1 & 0x04)
+    for (int shift : {24, 16, 8, 0}) body.push_back(static_cast<char>(spec.rgba >> shift & 0xff));
+  if (spec.flags1 & 0x02) U16(body, spec.maxLength);
+  if (spec.flags2 & 0x20) {
+    body.push_back(static_cast<char>(spec.align));
+    U16(body, spec.leftMargin);
+    U16(body, spec.rightMargin);
+    U16(body, spec.indent);
+    U16(body, static_cast<uint16_t>(spec.leading));
+  }
+  body += spec.variable + std::string(1, '\0');
+  if (spec.flags1 & 0x80) body += spec.text + std::string(1, '\0');
+  return Tag(37, body);
+}
+
+std::string BoxFont(uint16_t id, const std::string& name, bool bold, bool italic) {
+  std::vector<uint16_t> codes;
+  for (char c = 'a'; c <= 'z'; ++c) codes.push_back(static_cast<uint16_t>(c));
+  codes.push_back(' ');
+  std::vector<std::string> glyphs;
+  for (uint16_t code : codes) {
+    BitWriter g;
+    g.Put(1, 4);  // fill bits
+    g.Put(0, 4);  // line bits
+    if (code != ' ') {
+      g.Put(0, 1);  // style change: move to (0, -600), fill style 1
+      g.Put(0b00101, 5);
+      g.Put(12, 5);
+      g.Put(0, 12);
+      g.Put(static_cast<uint32_t>(-600), 12);
+      g.Put(1, 1);
+      for (auto [vertical, delta] : {std::pair{false, 400}, {true, 600}, {false, -400}, {true, -600}}) {
+        g.Put(0b11, 2);  // straight edge
+        g.Put(10, 4);    // 12 bits
+        g.Put(0, 1);
+        g.Put(vertical ? 1 : 0, 1);
+        g.Put(static_cast<uint32_t>(delta), 12);
+      }
+    }
+    g.Put(0, 6);
+    glyphs.push_back(g.Bytes());
+  }
+  std::string body;
+  U16(body, id);
+  body.push_back(static_cast<char>(0x80 | 0x04 | (italic ? 0x02 : 0) | (bold ? 0x01 : 0)));  // layout, wide codes
+  body.push_back(0);
+  body.push_back(static_cast<char>(name.size()));
+  body += name;
+  U16(body, static_cast<uint32_t>(codes.size()));
+  uint32_t offset = static_cast<uint32_t>(2 * (codes.size() + 1));
+  for (const std::string& glyph : glyphs) {
+    U16(body, offset);
+    offset += static_cast<uint32_t>(glyph.size());
+  }
+  U16(body, offset);  // the code table
+  for (const std::string& glyph : glyphs) body += glyph;
+  for (uint16_t code : codes) U16(body, code);
+  U16(body, 800);
+  U16(body, 224);
+  U16(body, 0);
+  for (uint16_t code : codes) U16(body, code == ' ' ? 256 : 512);
+  for (size_t i = 0; i < codes.size(); ++i) body.push_back(0);  // empty bounds
+  U16(body, 1);
+  U16(body, 'a');
+  U16(body, 'b');
+  U16(body, static_cast<uint16_t>(-100));
+  return Tag(48, body);
+}
+
 std::string MakeSwf(const SwfSpec& shape) {
   const uint32_t xMax = static_cast<uint32_t>(shape.widthPixels * 20);
   const uint32_t yMax = static_cast<uint32_t>(shape.heightPixels * 20);

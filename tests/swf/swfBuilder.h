@@ -35,6 +35,24 @@ std::string Place(uint16_t id, uint16_t depth, int dx, int dy, uint16_t clipDept
 // PlaceObject2 that moves what is at `depth` to (dx, dy) pixels.
 std::string Move(uint16_t depth, int dx, int dy);
 std::string Remove(uint16_t depth);
+// DefineEditText `id`; the flag bytes say which of the other fields are written.
+struct EditTextSpec {
+  int left = 0, top = 0, right = 100, bottom = 20;  // pixels
+  uint8_t flags1 = 0, flags2 = 0;                   // as stored
+  uint16_t fontId = 0, height = 400;                // height in twips
+  std::string fontClass;
+  uint32_t rgba = 0x000000ff;
+  uint16_t maxLength = 0;
+  uint8_t align = 0;
+  uint16_t leftMargin = 0, rightMargin = 0, indent = 0;  // twips
+  int16_t leading = 0;
+  std::string variable, text;
+};
+std::string EditText(uint16_t id, const EditTextSpec& spec);
+// DefineFont2 `id` with layout: 'a' to 'z' are 400 x 600 boxes standing on
+// the baseline, advancing 512 of 1024 units; ' ' advances 256 and draws
+// nothing; ascent 800, descent 224; the pair "ab" kerns by -100.
+std::string BoxFont(uint16_t id, const std::string& name, bool bold = false, bool italic = false);
 // DefineSprite `id` whose frames hold the given tags (each ends with a ShowFrame).
 std::string Sprite(uint16_t id, const std::vector<std::vector<std::string>>& frames);
 
