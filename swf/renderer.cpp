@@ -75,6 +75,7 @@ void Player::Tick(Clip& clip, bool loops) {
   }
   clip.frame = next;
   Apply(clip, frames[next]);
+  if (listener_) listener_->FrameEntered(*clip.timeline, next);
 }
 
 std::unique_ptr<Player::Clip> Player::MakeClip(const Character& ch, int level) {

@@ -46,6 +46,14 @@ void BlendLayer(Image& below, const Image& layer, uint8_t mode, const uint8_t* m
 // pixels). Filters that are not drawn leave the layer as it is.
 void ApplyFilter(Image& layer, const Filter& filter, double scale);
 
+// Told of each frame a timeline enters as the player ticks, the root's and
+// every sprite's alike (`frame` 0-based); sounds start from here.
+class FrameListener {
+ public:
+  virtual ~FrameListener() = default;
+  virtual void FrameEntered(const Timeline& timeline, int frame) = 0;
+};
+
 class Player {
  public:
   explicit Player(std::shared_ptr<const Document> document);
@@ -59,6 +67,9 @@ class Player {
   void GotoFrame(int frame);
   // The next frame, back to 1 after the last.
   void NextFrame();
+
+  // The listener stays the caller's; nullptr tells no one.
+  void SetFrameListener(FrameListener* listener) { listener_ = listener; }
 
   // Draws the current frame into `picture` at its size (allocated by the caller).
   void Render(Image& picture, Quality quality);
@@ -92,6 +103,7 @@ class Player {
   size_t bitmapPixels_ = 0;
   std::map<std::pair<uint16_t, uint16_t>, Shape> morphs_;  // by character and ratio
   Rasterizer raster_;
+  FrameListener* listener_ = nullptr;
 };
 
 // One call for tools and tests: frame `frame` of `movie` drawn at width x height.
