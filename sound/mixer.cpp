@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace sound {
 namespace {
@@ -179,11 +180,12 @@ void Mixer::Mix(int16_t* out, size_t frames) {
     return;
   }
   scratch_.assign(2 * frames, 0);
-  std::erase_if(voices_, [&](Voice& v) {
-    if (v.MixInto(scratch_.data(), frames)) return false;
-    if (finished_.size() < kMaxFinished) finished_.push_back(v.id);
-    return true;
-  });
+  std::vector<VoiceId> ended;
+  for (Voice& v : voices_)
+    if (!v.MixInto(scratch_.data(), frames)) ended.push_back(v.id);
+  std::erase_if(voices_, [&](const Voice& v) { return std::find(ended.begin(), ended.end(), v.id) != ended.end(); });
+  for (VoiceId id : ended)
+    if (finished_.size() < kMaxFinished) finished_.push_back(id);
   for (size_t i = 0; i < 2 * frames; ++i)
     out[i] = muted_ ? int16_t{0} : static_cast<int16_t>(std::clamp(scratch_[i], -32768, 32767));
 }

@@ -16,6 +16,8 @@ StreamTrack DecodeStream(const SoundTags& tags, double framesPerSecond) {
   StreamTrack track;
   if (!tags.stream || tags.blocks.empty() || framesPerSecond <= 0) return track;
   auto pcm = std::make_shared<Pcm>();
+  pcm->rate = tags.stream->format.Rate();
+  pcm->channels = tags.stream->format.Channels();
   Decoder decoder(tags.stream->format);
   if (!decoder.Supported()) return track;
   const double rate = tags.stream->format.Rate();
@@ -28,7 +30,7 @@ StreamTrack DecodeStream(const SoundTags& tags, double framesPerSecond) {
     // A block more than a frame late (frames without blocks before it) waits for its frame in silence.
     const double due = std::min(block.frame * perFrame, static_cast<double>(kMaxDecodedFrames));
     if (pcm->Frames() + perFrame < due)
-      pcm->samples.resize(static_cast<size_t>(due) * tags.stream->format.Channels(), 0);
+      pcm->samples.resize(static_cast<size_t>(due) * pcm->channels, 0);
     track.frameStarts.resize(block.frame + 1, pcm->Frames());
     decoder.Decode(block.data, *pcm);
   }

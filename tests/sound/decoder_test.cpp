@@ -1,6 +1,7 @@
 // Decoding: every codec against the samples it was made from.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -65,9 +66,10 @@ TEST(Decoder, Mp3MadeByLameDecodesToItsSource) {
     std::ifstream mp3File(std::string(REELKEEP_SOUND_FIXTURES) + "/" + name + ".mp3", std::ios::binary);
     std::ifstream wavFile(std::string(REELKEEP_SOUND_FIXTURES) + "/" + name + ".wav", std::ios::binary);
     ASSERT_TRUE(mp3File && wavFile);
-    const std::string mp3((std::istreambuf_iterator<char>(mp3File)), {});
+    const std::string mp3((std::istreambuf_iterator<char>(mp3File)), std::istreambuf_iterator<char>());
+    const std::string wav((std::istreambuf_iterator<char>(wavFile)), std::istreambuf_iterator<char>());
     Samples source;
-    ASSERT_TRUE(ReadWav(std::string((std::istreambuf_iterator<char>(wavFile)), {}), source));
+    ASSERT_TRUE(ReadWav(wav, source));
     std::string frames;
     for (const Mp3Frame& frame : Mp3Frames(mp3)) frames += frame.bytes;
     const sound::Pcm pcm = Decode(FormatByte(2, source.rate, true, source.channels), frames);

@@ -182,8 +182,7 @@ TEST(SoundPeers, Swf2WavRefusesWhatItCannotDo) {
   for (const Case& c : cases) {
     const Run run = Command(REELKEEP_SWF2WAV, c.args);
     EXPECT_EQ(run.status, c.status) << run.output;
-    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), c.status == 2 && c.args.size() > 3 ? 2 : 1)
-        << run.output;
+    EXPECT_EQ(run.output.rfind("swf2wav: ", 0), 0u) << run.output;
   }
   // Without --frames it plays the header's frame count.
   ASSERT_EQ(Command(REELKEEP_SWF2WAV, {dir.file("m.swf"), dir.file("o.wav")}).status, 0);

@@ -5,9 +5,10 @@
 #include <numbers>
 
 namespace soundtest {
-namespace {
 
 using namespace moviecontroltest;
+
+namespace {
 
 constexpr int kStepSizes[89] = {
     7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
