@@ -30,6 +30,13 @@ void EnvelopeAt(const std::vector<EnvelopePoint>& envelope, double at, double& l
   right = (a.right + (next->right - a.right) * t) / 32768.0;
 }
 
+// Catmull-Rom through four samples around a point `t` of the way from p1 to
+// p2: flatter than a straight line up to a quarter of the source's rate, so
+// a low-rate sound keeps its highs.
+double Cubic(double p0, double p1, double p2, double p3, double t) {
+  return p1 + 0.5 * t * (p2 - p0 + t * (2 * p0 - 5 * p1 + 4 * p2 - p3 + t * (3 * (p1 - p2) + p3 - p0)));
+}
+
 }  // namespace
 
 Transform PanTransform(double pan) {
@@ -66,10 +73,12 @@ struct Mixer::Voice {
         position = start;
       }
       const size_t at = static_cast<size_t>(position >> kFractionBits);
-      const size_t next = std::min(at + 1, count - 1);
+      const size_t before = at > 0 ? at - 1 : 0, next = std::min(at + 1, count - 1), after = std::min(at + 2, count - 1);
       const double frac = std::ldexp(static_cast<double>(position & 0xffffffffu), -kFractionBits);
-      const double l = pcm->At(at, 0) + (pcm->At(next, 0) - pcm->At(at, 0)) * frac;
-      const double r = pcm->At(at, 1) + (pcm->At(next, 1) - pcm->At(at, 1)) * frac;
+      const auto side = [&](int c) {
+        return Cubic(pcm->At(before, c), pcm->At(at, c), pcm->At(next, c), pcm->At(after, c), frac);
+      };
+      const double l = side(0), r = side(1);
       double el = 1, er = 1;
       if (!envelope.empty()) EnvelopeAt(envelope, To44(position), el, er);
       acc[2 * i] += static_cast<int32_t>((l * transform.ll + r * transform.rl) / 100 * el * base);

@@ -119,11 +119,12 @@ TEST(MovieSound, StreamsPlayTheirBlocksAtEveryRate) {
   for (double rate : {5512.5, 11025.0, 22050.0, 44100.0}) {
     for (int channels : {1, 2}) {
       SCOPED_TRACE(testing::Message() << rate << " Hz, " << channels << " channels");
-      const Samples source = Sweep(rate, channels, 1.0);
+      const Samples source = Sweep(rate, channels, 1.0, 200, rate / 5);
       const auto mix = MixMovie(Load(StreamMovie(3, source, 20, 22)), 22);
       Samples heard{44100, 2, mix};
       // The source brought to 44.1 kHz stereo by straight lines between its
-      // samples: the mix must have it in order, in place, on the right side.
+      // samples is close to the mix's curve below a fifth of the rate: the
+      // mix must have it in order, in place, on the right side.
       Samples expected{44100, 2, {}};
       for (size_t f = 0; f < heard.Frames(); ++f) {
         const double at = f * rate / 44100;
@@ -135,7 +136,8 @@ TEST(MovieSound, StreamsPlayTheirBlocksAtEveryRate) {
         }
       }
       const Agreement a = Compare(expected, heard, 8);
-      EXPECT_GT(a.correlation, 0.999);
+      EXPECT_GT(a.correlation, 0.995);
+      EXPECT_LT(std::abs(a.levelDb), 0.5);
       EXPECT_EQ(a.lag, 0);
     }
   }

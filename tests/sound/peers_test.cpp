@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -60,12 +61,14 @@ Samples Swf2Wav(const testsupport::TempDir& dir, const std::string& movie, int f
   return Wav(out);
 }
 
-// A sox sweep, as samples and (for MP3) as a lame file.
+// A sox sweep, as samples and (for MP3) as a lame file: from 200 Hz to a
+// fifth of the rate (at most 2 kHz), and a quarter higher on the right.
 Samples SoxSweep(const testsupport::TempDir& dir, double rate, int channels, std::string* mp3 = nullptr) {
   const std::string wav = dir.file("sweep.wav");
+  const int top = static_cast<int>(std::min(2000.0, rate / 5));
   std::vector<std::string> args = {"-n", "-r", std::to_string(rate), "-c", std::to_string(channels), "-b", "16", wav,
-                                   "synth", "1.5", "sine", "300-2000"};
-  if (channels == 2) args.insert(args.end(), {"sine", "375-2500"});
+                                   "synth", "1.5", "sine", "200-" + std::to_string(top)};
+  if (channels == 2) args.insert(args.end(), {"sine", "250-" + std::to_string(top * 5 / 4)});
   args.insert(args.end(), {"vol", "0.5"});
   const Run sox = Command(REELKEEP_SOX, args);
   EXPECT_EQ(sox.status, 0) << sox.output;
