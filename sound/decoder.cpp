@@ -12,21 +12,6 @@ namespace {
 
 constexpr int kAdpcmPacketFrames = 4096;  // the first of them is the stored initial sample
 
-constexpr int kStepSizes[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-
-// How the step index moves after a code, by its magnitude bits; one table a code size.
-constexpr int kIndex2[] = {-1, 2};
-constexpr int kIndex3[] = {-1, -1, 2, 4};
-constexpr int kIndex4[] = {-1, -1, -1, -1, 2, 4, 6, 8};
-constexpr int kIndex5[] = {-1, -1, -1, -1, -1, -1, -1, -1, 1, 2, 4, 6, 8, 10, 13, 16};
-constexpr const int* kIndexTables[] = {kIndex2, kIndex3, kIndex4, kIndex5};
-
 struct AdpcmChannel {
   int sample = 0;
   int index = 0;
@@ -35,12 +20,12 @@ struct AdpcmChannel {
   // step, half the step, a quarter... to a base of the step's last fraction.
   int16_t Next(uint32_t code, unsigned bits) {
     const uint32_t sign = 1u << (bits - 1);
-    int step = kStepSizes[index];
+    int step = kAdpcmSteps[index];
     int delta = step >> (bits - 1);
     for (uint32_t mask = sign >> 1; mask; mask >>= 1, step >>= 1)
       if (code & mask) delta += step;
     sample = std::clamp(code & sign ? sample - delta : sample + delta, -32768, 32767);
-    index = std::clamp(index + kIndexTables[bits - 2][code & (sign - 1)], 0, 88);
+    index = std::clamp(index + AdpcmIndexChange(bits, code & (sign - 1)), 0, 88);
     return static_cast<int16_t>(sample);
   }
 };
@@ -48,6 +33,15 @@ struct AdpcmChannel {
 bool Full(const Pcm& out) { return out.Frames() >= kMaxDecodedFrames; }
 
 }  // namespace
+
+int AdpcmIndexChange(unsigned bits, uint32_t magnitude) {
+  static constexpr int kIndex2[] = {-1, 2};
+  static constexpr int kIndex3[] = {-1, -1, 2, 4};
+  static constexpr int kIndex4[] = {-1, -1, -1, -1, 2, 4, 6, 8};
+  static constexpr int kIndex5[] = {-1, -1, -1, -1, -1, -1, -1, -1, 1, 2, 4, 6, 8, 10, 13, 16};
+  static constexpr const int* kTables[] = {kIndex2, kIndex3, kIndex4, kIndex5};
+  return kTables[bits - 2][magnitude];
+}
 
 // libmpg123 in feed mode: the stream's bytes go in as they come, samples
 // come out at the MP3's own rate with the channel count the tag gives.

@@ -4,27 +4,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "sound/decoder.h"
+
 namespace soundtest {
 
 using namespace moviecontroltest;
 
 namespace {
-
-constexpr int kStepSizes[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-
-int IndexChange(int magnitude, int bits) {
-  // The IMA rule for any code size: the lower half of the magnitudes steps
-  // down by one, the upper half up, in steps that grow with the magnitude.
-  static const std::vector<std::vector<int>> kTables = {
-      {-1, 2}, {-1, -1, 2, 4}, {-1, -1, -1, -1, 2, 4, 6, 8}, {-1, -1, -1, -1, -1, -1, -1, -1, 1, 2, 4, 6, 8, 10, 13, 16}};
-  return kTables[bits - 2][magnitude];
-}
 
 class Bits {
  public:
@@ -117,7 +103,7 @@ std::string AdpcmBytes(const Samples& samples, int bits) {
     }
     for (int c = 0; c < channels; ++c) {
       const int target = samples.data[f * channels + c];
-      int step = kStepSizes[index[c]];
+      int step = sound::kAdpcmSteps[index[c]];
       int diff = target - predicted[c];
       uint32_t code = 0;
       const uint32_t sign = 1u << (bits - 1);
@@ -134,7 +120,7 @@ std::string AdpcmBytes(const Samples& samples, int bits) {
         }
       }
       predicted[c] = std::clamp(code & sign ? predicted[c] - delta : predicted[c] + delta, -32768, 32767);
-      index[c] = std::clamp(index[c] + IndexChange(static_cast<int>(code & (sign - 1)), bits), 0, 88);
+      index[c] = std::clamp(index[c] + sound::AdpcmIndexChange(bits, code & (sign - 1)), 0, 88);
       out.Put(code, bits);
     }
   }
