@@ -15,6 +15,9 @@ namespace {
 constexpr UINT kLoadFinished = WM_APP + 0x231;
 
 constexpr int kDefaultFramesPerSecond = 12;  // for a movie that gives a rate of 0
+// Frame ticks the movie waits for a stream that is heard at the same frame
+// all along before it goes on without it.
+constexpr int kMaxHeldTicks = 50;
 UINT FrameIntervalMs(const SwfMovie& movie) {
   const double fps = movie.frameRate > 0 ? movie.FramesPerSecond() : kDefaultFramesPerSecond;
   return static_cast<UINT>(std::clamp(std::lround(1000.0 / fps), 10L, 60000L));
@@ -198,7 +201,10 @@ void TMovieControl::SetState(int state) {
 void TMovieControl::Advance() {
   if (!Ready() || !playing_) return;
   const int heard = HeardFrame();
-  if (heard > 0 && heard <= frame_) return;
+  // A device that has stopped taking sound must not stop the movie with it.
+  heldTicks_ = heard > 0 && heard == lastHeard_ ? heldTicks_ + 1 : 0;
+  lastHeard_ = heard;
+  if (heard > 0 && heard <= frame_ && heldTicks_ < kMaxHeldTicks) return;
   frame_ = heard > frame_ ? std::min(heard, TotalFrames()) : frame_ >= TotalFrames() ? 1 : frame_ + 1;
   player_->GotoFrame(frame_);
   if (sound_) sound_->DeliverFinished();

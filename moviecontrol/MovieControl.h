@@ -115,6 +115,7 @@ class TMovieControl : public ui::Control {
   bool playing_ = true;
   bool timerArmed_ = false;
   bool audible_ = false;
+  int lastHeard_ = 0, heldTicks_ = 0;
   // The output goes before the sound it pulls from.
   std::unique_ptr<sound::MovieSound> sound_;
   sound::WaveOutput output_;
