@@ -89,6 +89,9 @@ struct Mixer::Voice {
   }
 };
 
+Mixer::Mixer() = default;
+Mixer::~Mixer() = default;
+
 VoiceId Mixer::Start(std::shared_ptr<const Pcm> pcm, const SoundInfo& info, uint32_t owner, uint64_t offsetFrames) {
   if (!pcm || pcm->Frames() == 0 || pcm->rate <= 0) return 0;
   Voice v;

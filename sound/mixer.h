@@ -38,6 +38,11 @@ inline constexpr size_t kMaxVoices = 32;
 
 class Mixer {
  public:
+  Mixer();
+  ~Mixer();
+  Mixer(const Mixer&) = delete;
+  Mixer& operator=(const Mixer&) = delete;
+
   // Starts `pcm` from `info`'s in point (plus `offsetFrames` of 44.1 kHz
   // output). Returns 0 when the sound is empty or kMaxVoices already play.
   VoiceId Start(std::shared_ptr<const Pcm> pcm, const SoundInfo& info, uint32_t owner, uint64_t offsetFrames = 0);
