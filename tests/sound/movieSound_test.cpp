@@ -5,13 +5,16 @@
 
 #include <cmath>
 
+#include "sound/movieSound.h"
 #include "sound/offline.h"
+#include "swf/renderer.h"
 #include "tests/sound/soundFixtures.h"
 
 namespace {
 
 using namespace moviecontroltest;
 using namespace soundtest;
+using sound::MixMovie;
 
 constexpr uint16_t kFps20 = 20 << 8;
 constexpr size_t kPerFrame = 2205;  // output frames a frame lasts at 20 fps

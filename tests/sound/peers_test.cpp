@@ -20,13 +20,13 @@ using namespace soundtest;
 using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
 
-struct Run {
+struct ToolRun {
   int status;
   std::string output;
 };
 
 // The paths are the test's own temporary files, quoted all the same.
-Run Command(const std::string& program, const std::vector<std::string>& args) {
+ToolRun Command(const std::string& program, const std::vector<std::string>& args) {
   std::string command = "'" + program + "'";
   for (const std::string& arg : args) command += " '" + arg + "'";
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
@@ -34,7 +34,7 @@ Run Command(const std::string& program, const std::vector<std::string>& args) {
   char buffer[256];
   while (pipe && fgets(buffer, sizeof buffer, pipe)) out += buffer;
   const int status = pipe ? pclose(pipe) : -1;
-  return Run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+  return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
 Samples Wav(const std::string& path) {
@@ -49,14 +49,14 @@ Samples Ffmpeg(const testsupport::TempDir& dir, const std::string& input, bool r
   std::vector<std::string> args = {"-v", "error", "-y", "-i", input};
   if (resample) args.insert(args.end(), {"-ac", "2", "-ar", "44100"});
   args.insert(args.end(), {"-c:a", "pcm_s16le", out});
-  const Run run = Command(REELKEEP_FFMPEG, args);
+  const ToolRun run = Command(REELKEEP_FFMPEG, args);
   EXPECT_EQ(run.status, 0) << run.output;
   return Wav(out);
 }
 
 Samples Swf2Wav(const testsupport::TempDir& dir, const std::string& movie, int frames) {
   const std::string out = dir.file("ours.wav");
-  const Run run = Command(REELKEEP_SWF2WAV, {movie, out, "--frames", std::to_string(frames)});
+  const ToolRun run = Command(REELKEEP_SWF2WAV, {movie, out, "--frames", std::to_string(frames)});
   EXPECT_EQ(run.status, 0) << run.output;
   return Wav(out);
 }
@@ -70,12 +70,12 @@ Samples SoxSweep(const testsupport::TempDir& dir, double rate, int channels, std
                                    "synth", "1.5", "sine", "200-" + std::to_string(top)};
   if (channels == 2) args.insert(args.end(), {"sine", "250-" + std::to_string(top * 5 / 4)});
   args.insert(args.end(), {"vol", "0.5"});
-  const Run sox = Command(REELKEEP_SOX, args);
+  const ToolRun sox = Command(REELKEEP_SOX, args);
   EXPECT_EQ(sox.status, 0) << sox.output;
   Samples s = Wav(wav);
   s.rate = rate;  // the file's header rounds 5512.5 down
   if (mp3) {
-    const Run lame = Command(REELKEEP_LAME, {"--quiet", "-t", "-b", "96", wav, dir.file("sweep.mp3")});
+    const ToolRun lame = Command(REELKEEP_LAME, {"--quiet", "-t", "-b", "96", wav, dir.file("sweep.mp3")});
     EXPECT_EQ(lame.status, 0) << lame.output;
     *mp3 = ReadFileBytes(dir.file("sweep.mp3"));
   }
@@ -183,7 +183,7 @@ TEST(SoundPeers, Swf2WavRefusesWhatItCannotDo) {
       {{dir.file("m.swf"), dir.file("no/such/folder/o.wav")}, 1},
   };
   for (const Case& c : cases) {
-    const Run run = Command(REELKEEP_SWF2WAV, c.args);
+    const ToolRun run = Command(REELKEEP_SWF2WAV, c.args);
     EXPECT_EQ(run.status, c.status) << run.output;
     EXPECT_EQ(run.output.rfind("swf2wav: ", 0), 0u) << run.output;
   }

@@ -44,9 +44,11 @@ TEST(SoundFuzz, MangledTagsPlayWithoutHarm) {
       bytes[at] = random() % 3 ? static_cast<char>(random()) : static_cast<char>(bytes[at] ^ (1 << random() % 8));
     }
     if (round % 5 == 0) bytes.resize(8 + random() % (bytes.size() - 8));
-    auto movie = swf::LoadDocument(bytes);
+    const std::shared_ptr<const swf::Document> movie = swf::LoadDocument(bytes);
     const auto mix = sound::MixMovie(movie, 6);
-    if (movie->header.ok()) EXPECT_LE(mix.size(), 2u * 6 * 44100) << round;
+    if (movie->header.ok()) {
+      EXPECT_LE(mix.size(), 2u * 6 * 44100) << round;
+    }
   }
 }
 
