@@ -31,7 +31,9 @@ StreamTrack DecodeStream(const SoundTags& tags, double framesPerSecond) {
     const double due = std::min(block.frame * perFrame, static_cast<double>(kMaxDecodedFrames));
     if (pcm->Frames() + perFrame < due)
       pcm->samples.resize(static_cast<size_t>(due) * pcm->channels, 0);
-    track.frameStarts.resize(block.frame + 1, pcm->Frames());
+    // Frames without a block of their own start where their time falls.
+    for (int frame = static_cast<int>(track.frameStarts.size()); frame <= block.frame; ++frame)
+      track.frameStarts.push_back(std::min(static_cast<uint64_t>(frame * perFrame), uint64_t{pcm->Frames()}));
     decoder.Decode(block.data, *pcm);
   }
   pcm->samples.shrink_to_fit();
@@ -59,6 +61,10 @@ std::shared_ptr<const Pcm> MovieSound::Sound(uint16_t id) {
     Decoder decoder(defined->format);
     pcm = std::make_shared<Pcm>();
     decoder.Decode(defined->data, *pcm);
+    // ADPCM's last byte may hold padding bits that read as codes; the
+    // tag's count cuts them off (it is trusted to shorten, never to grow).
+    if (defined->format.codec == Codec::Adpcm && defined->sampleCount < pcm->Frames())
+      pcm->samples.resize(size_t{defined->sampleCount} * pcm->channels);
     if (pcm->Frames() == 0) pcm.reset();
   }
   decoded_[id] = pcm;

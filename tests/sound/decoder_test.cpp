@@ -52,7 +52,9 @@ TEST(Decoder, AdpcmOfEveryCodeSizeFollowsTheSound) {
     for (int bits = 2; bits <= 5; ++bits) {
       SCOPED_TRACE(testing::Message() << bits << " bits, " << channels << " channels");
       const sound::Pcm pcm = Decode(FormatByte(1, 22050, true, channels), AdpcmBytes(source, bits));
-      ASSERT_EQ(pcm.samples.size(), source.data.size());
+      // The last byte's padding bits may read as up to three more codes.
+      ASSERT_GE(pcm.samples.size(), source.data.size());
+      EXPECT_LE(pcm.samples.size() - source.data.size(), static_cast<size_t>(channels * (8 / bits)));
       const Agreement a = Compare(source, AsSamples(pcm), 0);
       EXPECT_GT(a.correlation, bits == 2 ? 0.9 : 0.98);
       EXPECT_LT(std::abs(a.levelDb), bits == 2 ? 1.5 : 0.5);

@@ -133,6 +133,10 @@ TEST(MovieSound, StreamsPlayTheirBlocksAtEveryRate) {
         const double at = f * rate / 44100;
         const size_t i = std::min(static_cast<size_t>(at), source.Frames() - 1), j = std::min(i + 1, source.Frames() - 1);
         for (int c = 0; c < 2; ++c) {
+          if (at >= source.Frames()) {  // the movie goes on after its sound
+            expected.data.push_back(0);
+            continue;
+          }
           const int k = channels == 2 ? c : 0;
           const double a = source.data[i * channels + k], b = source.data[j * channels + k];
           expected.data.push_back(static_cast<int16_t>(a + (b - a) * (at - static_cast<double>(i))));
