@@ -61,9 +61,12 @@ std::shared_ptr<const Pcm> MovieSound::Sound(uint16_t id) {
     Decoder decoder(defined->format);
     pcm = std::make_shared<Pcm>();
     decoder.Decode(defined->data, *pcm);
-    // ADPCM's last byte may hold padding bits that read as codes; the
-    // tag's count cuts them off (it is trusted to shorten, never to grow).
-    if (defined->format.codec == Codec::Adpcm && defined->sampleCount < pcm->Frames())
+    // An MP3 sound starts after its encoder's delay; the count then cuts
+    // off what the codec adds at the end (MP3's last frame, the padding
+    // bits of ADPCM's last byte). It only ever shortens.
+    const size_t skip = static_cast<size_t>(std::max<int16_t>(defined->seekSamples, 0));
+    if (skip < pcm->Frames()) pcm->samples.erase(pcm->samples.begin(), pcm->samples.begin() + skip * pcm->channels);
+    if (defined->sampleCount > 0 && defined->sampleCount < pcm->Frames())
       pcm->samples.resize(size_t{defined->sampleCount} * pcm->channels);
     if (pcm->Frames() == 0) pcm.reset();
   }

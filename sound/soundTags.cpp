@@ -105,7 +105,7 @@ class TagReader {
     r.U8(format);
     r.U32(sound.sampleCount);
     sound.format = Format::FromByte(format);
-    if (sound.format.codec == Codec::Mp3) r.Skip(2);
+    if (sound.format.codec == Codec::Mp3) r.S16(sound.seekSamples);
     if (r.Failed()) return;
     sound.data = r.Rest();
     out_.sounds[id] = sound;

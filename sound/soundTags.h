@@ -48,7 +48,8 @@ struct SoundInfo {
 
 struct DefinedSound {
   Format format;
-  uint32_t sampleCount = 0;  // as the tag claims: never trusted for sizes
+  uint32_t sampleCount = 0;  // as the tag claims: trusted to shorten, never for sizes
+  int16_t seekSamples = 0;   // MP3: the encoder's delay, skipped at the start
   std::string_view data;     // MP3: the frames, after the seek samples
 };
 
