@@ -355,9 +355,12 @@ TEST_F(PreviewPane, ThePaneSoundsOnlyWithTheFocusOrWhenUnmuted) {
   EXPECT_TRUE(movie.Audible());
   form->Get<ui::FlatButton>("btnMute").Click();
   EXPECT_FALSE(movie.Audible());
+  SetMutePreviews(kept);
+}
 
+TEST_F(PreviewPane, WithPreviewsUnmutedInTheOptionsThePaneSoundsAtOnce) {
+  const bool kept = MutePreviews();
   SetMutePreviews(false);
-  form.reset();
   Open();
   EXPECT_FALSE(form->PreviewMuted());
   EXPECT_TRUE(form->ShockwaveFlash1().Audible());
