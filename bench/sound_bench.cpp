@@ -13,29 +13,29 @@
 
 namespace {
 
+// A 60 s stereo sweep, made by sox and lame once for the whole run.
 struct Stream {
+  Stream() {
+    const std::string wav = dir.file("sweep.wav");
+    mp3Path = dir.file("sweep.mp3");
+    const std::string make = "sox -n -r 44100 -c 2 -b 16 '" + wav +
+                             "' synth 60 sine 300-2000 sine 375-2500 vol 0.5 && lame --quiet -t -b 128 '" + wav +
+                             "' '" + mp3Path + "'";
+    if (std::system(make.c_str()) != 0) return;
+    const std::string mp3 = testsupport::ReadFileBytes(mp3Path);
+    const soundtest::Samples shape{44100, 2, std::vector<int16_t>(60 * 44100 * 2)};
+    movie = swf::LoadDocument(soundtest::StreamMovie(2, shape, 20, 60 * 20, mp3));
+    ok = movie->header.ok();
+  }
+
   testsupport::TempDir dir;
   std::string mp3Path;
   std::shared_ptr<const swf::Document> movie;
   bool ok = false;
 };
 
-// A 60 s stereo sweep, made by sox and lame once for the whole run.
 const Stream& SixtySeconds() {
-  static Stream stream = [] {
-    Stream s;
-    const std::string wav = s.dir.file("sweep.wav");
-    s.mp3Path = s.dir.file("sweep.mp3");
-    const std::string make = "sox -n -r 44100 -c 2 -b 16 '" + wav +
-                             "' synth 60 sine 300-2000 sine 375-2500 vol 0.5 && lame --quiet -t -b 128 '" + wav +
-                             "' '" + s.mp3Path + "'";
-    if (std::system(make.c_str()) != 0) return s;
-    const std::string mp3 = testsupport::ReadFileBytes(s.mp3Path);
-    soundtest::Samples shape{44100, 2, std::vector<int16_t>(60 * 44100 * 2)};
-    s.movie = swf::LoadDocument(soundtest::StreamMovie(2, shape, 20, 60 * 20, mp3));
-    s.ok = s.movie->header.ok();
-    return s;
-  }();
+  static const Stream stream;
   return stream;
 }
 
