@@ -10,6 +10,8 @@ using namespace ui;
 
 namespace {
 
+constexpr const char* kRegistryKey = "SoftWare\\reelkeep";
+
 // The design. Places on a tab are relative to the page.
 const ControlSpec kLayout[] = {
     {"pageOptions", Kind::PageControl, 8, 8, 290, 137},
@@ -32,6 +34,7 @@ const ControlSpec kLayout[] = {
     {"Image1", Kind::Image, 56, 32, 74, 26, "", 0, "tabDisplay"},
     {"chk_show_miniwin", Kind::CheckBox, 16, 64, 160, 17, "Show Hanging Window", 0, "tabDisplay"},
     {"Image2", Kind::Image, 184, 56, 40, 40, "", 0, "tabDisplay"},
+    {"chk_mute_previews", Kind::CheckBox, 16, 96, 160, 17, "Mute previews", 0, "tabDisplay"},
     {"tabOther", Kind::Page, 0, 0, 0, 0, "Other", 0, "pageOptions"},
     {"chkReelviewPath", Kind::CheckBox, 16, 16, 200, 17, "Use Other Flash Player", 0, "tabOther"},
     {"lblReelviewPath", Kind::Label, 16, 40, 260, 60, kNoPlayerPathText, 0, "tabOther"},
@@ -108,9 +111,25 @@ bool RunOptionsDialog(TOptionsObject& options) {
   dialog.LoadFromOptions(options);
   // The dialog draws no menus of its own; the program-wide look follows the setting.
   SetXpMenus(options.b_xpstyle);
+  dialog.chk_mute_previews().SetChecked(MutePreviews());
   const bool ok = dialog.ShowModal() == mrOk;
-  if (ok) dialog.SaveToOptions(options);
+  if (ok) {
+    dialog.SaveToOptions(options);
+    SetMutePreviews(dialog.chk_mute_previews().Checked());
+  }
   return ok;
+}
+
+bool MutePreviews() {
+  DWORD value = 1, size = sizeof value;
+  const LSTATUS status = RegGetValueA(HKEY_CURRENT_USER, kRegistryKey, kMutePreviewsValue, RRF_RT_REG_DWORD, nullptr,
+                                      &value, &size);
+  return status != ERROR_SUCCESS || value != 0;
+}
+
+void SetMutePreviews(bool mute) {
+  const DWORD value = mute ? 1 : 0;
+  RegSetKeyValueA(HKEY_CURRENT_USER, kRegistryKey, kMutePreviewsValue, REG_DWORD, &value, sizeof value);
 }
 
 void SetAutoStart(bool on) {
@@ -141,6 +160,7 @@ void ApplyOptions() {
   if (MainForm)
     if (MenuItem* item = MainForm->TrayMenu().Find("ShowHangingWindow1")) item->SetChecked(options.b_show_miniwin);
   if (MiniForm) MiniForm->ShowAsOption(options.b_show_miniwin);
+  if (MainForm) MainForm->SetPreviewMuted(MutePreviews());
   OptionsDelegate->SaveOptions(options);
 }
 

@@ -28,6 +28,7 @@ class TOptionForm : public ui::Form {
   ui::RadioButton& rdo_xp_style_no() const { return Get<ui::RadioButton>("rdo_xp_style_no"); }
   ui::CheckBox& chk_show_bar() const { return Get<ui::CheckBox>("chk_show_bar"); }
   ui::CheckBox& chk_show_miniwin() const { return Get<ui::CheckBox>("chk_show_miniwin"); }
+  ui::CheckBox& chk_mute_previews() const { return Get<ui::CheckBox>("chk_mute_previews"); }
   ui::CheckBox& chkReelviewPath() const { return Get<ui::CheckBox>("chkReelviewPath"); }
   ui::Label& lblReelviewPath() const { return Get<ui::Label>("lblReelviewPath"); }
   ui::Button& Button1() const { return Get<ui::Button>("Button1"); }
@@ -44,14 +45,21 @@ class TOptionForm : public ui::Form {
 // The label's text until a player path is shown: thirteen blanks.
 inline constexpr const char* kNoPlayerPathText = "             ";
 
-// Shows the dialog modally on `options`; true after OK, and only then has
-// `options` changed.
+// Shows the dialog modally on `options` and the preview's mute default; true
+// after OK, and only then have they changed.
 bool RunOptionsDialog(TOptionsObject& options);
 
 // Puts AppOptions into effect, in this order: XP look, auto start, the tray's
 // "Enable Shortcut Bar" check and the hook, the tray's "Show Hanging Window"
-// check and the hanging window; then saves AppOptions.
+// check and the hanging window, the preview's mute; then saves AppOptions.
 void ApplyOptions();
+
+// Whether the main window's preview starts muted (it still sounds while it
+// has the focus): the DWORD value "mutepreviews" under HKCU\SoftWare\reelkeep,
+// muted when the value is missing.
+bool MutePreviews();
+void SetMutePreviews(bool mute);
+inline constexpr const char* kMutePreviewsValue = "mutepreviews";
 
 // The per-user Run entry "Reelkeep": the running program's path in quotes when
 // `on`, none otherwise (a missing entry is no error).

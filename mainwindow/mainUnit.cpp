@@ -58,6 +58,7 @@ const ControlSpec kLayout[] = {
     {"pnl_player_head", Kind::Panel, 0, 0, 201, 28, "", 0, "Pnl_player_contain", Align::Top},
     {"chk_preview", Kind::CheckBox, 6, 7, 97, 17, "Preview", 0, "pnl_player_head"},
     {"playSlider", Kind::TrackBar, 96, 1, 249, 23, "", 0, "pnl_player_head"},
+    {"btnMute", Kind::FlatButton, 346, 4, 24, 20, "", 0, "pnl_player_head"},
     {"btnSaveFile", Kind::FlatButton, 372, 4, 27, 20, "", 0, "pnl_player_head"},
     {"but_maxize_flash", Kind::FlatButton, 408, 4, 43, 20, "Player", 0, "pnl_player_head"},
     {"btnDummy", Kind::Button, 16, 48, 73, 25, "btnDummy", kHidden, "Pnl_player_contain"},

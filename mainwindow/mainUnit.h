@@ -87,6 +87,10 @@ class TMainForm : public ui::Form {
   void playSliderClick();
   void FrameToSlider();
   void btnSaveFileClick();
+  // The preview sounds while it has the focus, or always once unmuted.
+  void btnMuteClick();
+  void SetPreviewMuted(bool muted);
+  bool PreviewMuted() const { return previewMuted_; }
   void Pnl_player_containResize();
   void PlayStandAloneExecute();
   void actPlayStandAloneExecute();
@@ -179,6 +183,8 @@ class TMainForm : public ui::Form {
   moviecontrol::TMovieControl movie_;
   ui::Timer sliderTimer_{1000, false};
   std::unique_ptr<ui::ImageList> panePictures_;
+  int soundPicture_ = -1, mutedPicture_ = -1;
+  bool previewMuted_ = true, previewFocused_ = false;
   // The queue timer and its tick counter (the form's Tag).
   ui::Timer checkTimer_{1000, false};
   int tag_ = 0;

@@ -8,6 +8,7 @@
 #include "catalogue/delegate.h"
 #include "mainwindow/itemView.h"
 #include "mainwindow/mainUnit.h"
+#include "mainwindow/OptionUnit.h"
 #include "mainwindow/preview.h"
 #include "moviecontrol/jpegWriter.h"
 #include "moviecontrol/moviePane.h"
@@ -144,6 +145,38 @@ void TMainForm::CreatePreviewPane() {
     SelectObject(dc, oldBrush);
     DeleteObject(body);
   });
+  // A loudspeaker; crossed out while muted.
+  const auto speaker = [](bool crossed) {
+    return [crossed](HDC dc, const RECT&) {
+      HBRUSH body = CreateSolidBrush(RGB(0x40, 0x48, 0x58));
+      HPEN pen = CreatePen(PS_SOLID, 2, crossed ? RGB(0xc0, 0x20, 0x20) : RGB(0x40, 0x48, 0x58));
+      HGDIOBJ oldBrush = SelectObject(dc, body);
+      HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+      const POINT cone[] = {{2, 6}, {5, 6}, {9, 2}, {9, 15}, {5, 11}, {2, 11}};
+      Polygon(dc, cone, 6);
+      SelectObject(dc, pen);
+      if (crossed) {
+        MoveToEx(dc, 11, 5, nullptr);
+        LineTo(dc, 16, 12);
+        MoveToEx(dc, 16, 5, nullptr);
+        LineTo(dc, 11, 12);
+      } else {
+        Arc(dc, 6, 4, 14, 13, 11, 3, 11, 14);
+      }
+      SelectObject(dc, oldPen);
+      SelectObject(dc, oldBrush);
+      DeleteObject(pen);
+      DeleteObject(body);
+    };
+  };
+  soundPicture_ = panePictures_->AddDrawn(speaker(false));
+  mutedPicture_ = panePictures_->AddDrawn(speaker(true));
+  Get<FlatButton>("btnMute").onClick = [this] { btnMuteClick(); };
+  movie_.onFocusChange = [this](bool focused) {
+    previewFocused_ = focused;
+    SetPreviewMuted(previewMuted_);
+  };
+  SetPreviewMuted(MutePreviews());
   Get<FlatButton>("btnSaveFile").SetPicture(panePictures_.get(), camera);
   Get<FlatButton>("btnSaveFile").SetHint("Snap shot");
   chk_preview().onClick = [this] { chk_previewClick(); };
@@ -194,6 +227,16 @@ void TMainForm::chk_previewClick() {
     movie_.SetMovie(kNoMovieFile);
   }
   OptionsDelegate->SaveOptions(*AppOptions);
+}
+
+void TMainForm::btnMuteClick() { SetPreviewMuted(!previewMuted_); }
+
+void TMainForm::SetPreviewMuted(bool muted) {
+  previewMuted_ = muted;
+  FlatButton& button = Get<FlatButton>("btnMute");
+  button.SetPicture(panePictures_.get(), muted ? mutedPicture_ : soundPicture_);
+  button.SetHint(muted ? "Sound (plays while the preview has the focus)" : "Mute");
+  movie_.SetAudible(!muted || previewFocused_);
 }
 
 void TMainForm::playSliderClick() { moviecontrol::SeekToSlider(movie_, playSlider()); }

@@ -15,6 +15,9 @@ namespace {
 constexpr UINT kLoadFinished = WM_APP + 0x231;
 
 constexpr int kDefaultFramesPerSecond = 12;  // for a movie that gives a rate of 0
+// Frame ticks the movie waits for a stream that is heard at the same frame
+// all along before it goes on without it.
+constexpr int kMaxHeldTicks = 50;
 UINT FrameIntervalMs(const SwfMovie& movie) {
   const double fps = movie.frameRate > 0 ? movie.FramesPerSecond() : kDefaultFramesPerSecond;
   return static_cast<UINT>(std::clamp(std::lround(1000.0 / fps), 10L, 60000L));
@@ -39,7 +42,10 @@ struct TMovieControl::LoadJob {
 
 TMovieControl::TMovieControl() = default;
 
-TMovieControl::~TMovieControl() { CancelLoad(); }
+TMovieControl::~TMovieControl() {
+  StopSound();
+  CancelLoad();
+}
 
 void TMovieControl::Create(HWND parent, int left, int top, int width, int height) {
   ClassArgs cls;
@@ -50,6 +56,7 @@ void TMovieControl::Create(HWND parent, int left, int top, int width, int height
 }
 
 void TMovieControl::SetMovie(const std::string& source) {
+  StopSound();
   CancelLoad();
   movie_ = source;
   doc_.reset();
@@ -73,6 +80,7 @@ int TMovieControl::CurrentFrame() const { return state_ == kLoaded ? frame_ : 0;
 
 void TMovieControl::Play() {
   playing_ = true;
+  if (sound_) sound_->mixer().SetPaused(false);
   ArmTimer();
 }
 
@@ -80,13 +88,50 @@ void TMovieControl::Stop() { StopPlay(); }
 
 void TMovieControl::StopPlay() {
   playing_ = false;
+  if (sound_) sound_->mixer().SetPaused(true);
   ArmTimer();
 }
 
+// A jump plays no sounds of the frames passed; the stream goes on from the new frame.
 void TMovieControl::GotoFrame(int frame) {
   if (!Ready()) return;
   frame_ = std::clamp(frame, 1, TotalFrames());
+  if (sound_) sound_->BeginSeek();
+  player_->GotoFrame(frame_);
+  if (sound_) sound_->EndSeek(frame_ - 1);
   if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void TMovieControl::SetAudible(bool audible) {
+  if (audible == audible_) return;
+  audible_ = audible;
+  if (audible_) StartSound();
+  else StopSound();
+}
+
+void TMovieControl::StartSound() {
+  if (!audible_ || sound_ || !Ready()) return;
+  sound_ = std::make_unique<sound::MovieSound>(doc_);
+  sound::Mixer* mixer = &sound_->mixer();
+  if (!output_.Open([mixer](int16_t* out, size_t frames) { mixer->Mix(out, frames); })) {
+    sound_.reset();  // no sound device: the movie plays on silently
+    return;
+  }
+  sound_->SetLatency(sound::WaveOutput::LatencyFrames());
+  mixer->SetPaused(!playing_);
+  player_->SetFrameListener(sound_.get());
+  sound_->EndSeek(std::max(frame_, 1) - 1);
+}
+
+void TMovieControl::StopSound() {
+  output_.Close();
+  if (player_) player_->SetFrameListener(nullptr);
+  sound_.reset();
+}
+
+int TMovieControl::HeardFrame() const {
+  const std::optional<int> heard = sound_ ? sound_->StreamFrame() : std::nullopt;
+  return heard ? *heard + 1 : 0;
 }
 
 void TMovieControl::PaintTo(HDC dc, int x, int y) const {
@@ -133,6 +178,8 @@ void TMovieControl::FinishLoad(unsigned id) {
     player_ = std::make_unique<swf::Player>(doc_);
     picturedFrame_ = 0;
     frame_ = 1;
+    player_->GotoFrame(frame_);
+    StartSound();
     SetState(kLoaded);
   } else {
     SetState(kEmpty);
@@ -147,9 +194,20 @@ void TMovieControl::SetState(int state) {
   if (onReadyStateChange) onReadyStateChange();
 }
 
+// Every timeline ticks here, drawn or not, so sounds start on time in a
+// hidden window too. While the stream plays, the movie goes to the frame
+// being heard: it waits when ahead and skips the frames' drawing when
+// behind, ticking through them.
 void TMovieControl::Advance() {
   if (!Ready() || !playing_) return;
-  frame_ = frame_ >= TotalFrames() ? 1 : frame_ + 1;
+  const int heard = HeardFrame();
+  // A device that has stopped taking sound must not stop the movie with it.
+  heldTicks_ = heard > 0 && heard == lastHeard_ ? heldTicks_ + 1 : 0;
+  lastHeard_ = heard;
+  if (heard > 0 && heard <= frame_ && heldTicks_ < kMaxHeldTicks) return;
+  frame_ = heard > frame_ ? std::min(heard, TotalFrames()) : frame_ >= TotalFrames() ? 1 : frame_ + 1;
+  player_->GotoFrame(frame_);
+  if (sound_) sound_->DeliverFinished();
   InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
@@ -227,12 +285,23 @@ LRESULT TMovieControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     case kLoadFinished:
       FinishLoad(static_cast<unsigned>(wp));
       return 0;
+    case WM_LBUTTONDOWN:
+      // A real click takes the focus; a posted nudge (no button held) does not.
+      if (GetKeyState(VK_LBUTTON) < 0) SetFocus(hwnd_);
+      break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      if (onFocusChange) onFocusChange(msg == WM_SETFOCUS);
+      break;
     default:
       break;
   }
   return Control::WndProc(msg, wp, lp);
 }
 
-void TMovieControl::OnDestroyed() { CancelLoad(); }
+void TMovieControl::OnDestroyed() {
+  StopSound();
+  CancelLoad();
+}
 
 }  // namespace moviecontrol

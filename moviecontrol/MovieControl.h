@@ -6,6 +6,10 @@
 // Frames are numbered 1 to TotalFrames. GotoFrame takes the same numbers and
 // keeps a number outside that range to the nearest end (0 goes to 1).
 //
+// A control starts silent. Made audible, it plays the movie's sound on the
+// sound device (none: silently, no error), and while a streaming sound
+// plays the frames follow it, dropped when the drawing falls behind.
+//
 // Painting draws the current frame with the SWF renderer, the stage scaled
 // to fit the control with its proportions kept ("show all") and the stage
 // colour around it; a frame is drawn once and kept until the frame or the
@@ -16,6 +20,8 @@
 #include <memory>
 #include <string>
 
+#include "sound/movieSound.h"
+#include "sound/waveOutput.h"
 #include "swf/player.h"
 #include "ui/Window.h"
 
@@ -58,11 +64,19 @@ class TMovieControl : public ui::Control {
   void StopPlay();
   void GotoFrame(int frame);
 
+  void SetAudible(bool audible);
+  bool Audible() const { return audible_; }
+  // The sound device took the movie's sound (false while silent or without a device).
+  bool Sounding() const { return sound_ != nullptr; }
+
   // Paints what the control shows, at its size, into `dc` at (x, y).
   void PaintTo(HDC dc, int x, int y) const;
 
   // Told when ReadyState changes (a load finished, failed or was replaced).
   std::function<void()> onReadyStateChange;
+  // Told when the control gains (true) or loses the keyboard focus; a click
+  // on it takes the focus.
+  std::function<void(bool focused)> onFocusChange;
 
   // The frame timer's id, for tests that step frames with WM_TIMER.
   static constexpr UINT_PTR kFrameTimer = 1;
@@ -80,6 +94,10 @@ class TMovieControl : public ui::Control {
   void SetState(int state);
   void Advance();
   void ArmTimer();
+  void StartSound();
+  void StopSound();
+  // The frame the movie's stream is heard at, or 0 when none plays.
+  int HeardFrame() const;
   void Render(HDC dc, const RECT& box) const;
   // A movie is loaded and its frames can be drawn (the state may say loaded
   // for a moment while a new name is being set).
@@ -96,6 +114,11 @@ class TMovieControl : public ui::Control {
   mutable int picturedFrame_ = 0;
   bool playing_ = true;
   bool timerArmed_ = false;
+  bool audible_ = false;
+  int lastHeard_ = 0, heldTicks_ = 0;
+  // The output goes before the sound it pulls from.
+  std::unique_ptr<sound::MovieSound> sound_;
+  sound::WaveOutput output_;
   std::shared_ptr<LoadJob> job_;
   unsigned nextJobId_ = 0;
 };

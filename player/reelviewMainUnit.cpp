@@ -52,6 +52,7 @@ void TReelviewMainForm::CreateMovieControl() {
   movie_.name = "ShockwaveFlash1";
   movie_.align = Align::Client;
   movie_.Create(panel.hwnd(), 0, 0, area.right, area.bottom);
+  movie_.SetAudible(true);
   ui::LayoutChildren(panel.hwnd());
 }
 
@@ -71,12 +72,14 @@ void TReelviewMainForm::BuildMenu() {
   actPause.name = "actPause";
   actPlay.name = "actPlay";
   AboutAction.name = "AboutAction";
+  actMute.name = "actMute";
 
   // The titles keep their trailing blanks: they space the menu bar out.
   ui::MenuItem& file = menu_.Add("&File  ");
   file.name = "File1";
   file.Add(actFileOpen).name = "Open1";
   file.Add(actFileClose).name = "C1";
+  file.Add(actMute).name = "Mute1";
   file.AddSeparator().name = "N1";
   file.Add(actExit).name = "Exit1";
   ui::MenuItem& help = menu_.Add("&Help    ");
@@ -92,6 +95,7 @@ void TReelviewMainForm::BindEvents() {
   actPause.onExecute = [this] { actPauseExecute(); };
   actPlay.onExecute = [this] { actPlayExecute(); };
   AboutAction.onExecute = [this] { AboutActionExecute(); };
+  actMute.onExecute = [this] { actMuteExecute(); };
   // The buttons call the handlers directly, as designed.
   Find("SpeedButton1").onClick = [this] { actPlayExecute(); };
   Find("SpeedButton3").onClick = [this] { actPauseExecute(); };
@@ -143,6 +147,11 @@ void TReelviewMainForm::actExitExecute() { Close(); }
 void TReelviewMainForm::AboutActionExecute() {
   auto about = std::make_unique<TFormReelviewAbout>(hwnd());
   about->ShowModal();
+}
+
+void TReelviewMainForm::actMuteExecute() {
+  actMute.SetChecked(!actMute.Checked());
+  movie_.SetAudible(!actMute.Checked());
 }
 
 void TReelviewMainForm::trkbPlaySliderClick() { moviecontrol::SeekToSlider(movie_, trkbPlaySlider()); }

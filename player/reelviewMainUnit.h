@@ -1,5 +1,6 @@
-// The main window of the stand-alone player: one movie, play, pause and
-// close buttons, a position slider and a file-open command.
+// The main window of the stand-alone player: one movie with its sound, play,
+// pause and close buttons, a position slider, a file-open command and a mute
+// switch.
 #pragma once
 
 #include <string>
@@ -32,6 +33,7 @@ class TReelviewMainForm : public ui::Form {
   ui::Action actPause{"&Pause"};
   ui::Action actPlay{"&Play"};
   ui::Action AboutAction{"About"};
+  ui::Action actMute{"&Mute"};
 
   void FormCreate(const std::string& firstArgument);
   void LoadMovie(const std::string& path);
@@ -41,6 +43,7 @@ class TReelviewMainForm : public ui::Form {
   void actFileCloseExecute();
   void actExitExecute();
   void AboutActionExecute();
+  void actMuteExecute();
   void trkbPlaySliderClick();
   void SliderTimerTimer();
   void FormResize();

@@ -10,6 +10,7 @@
 
 #include <jpeglib.h>
 
+#include "mainwindow/OptionUnit.h"
 #include "mainwindow/mainUnit.h"
 #include "mainwindow/preview.h"
 #include "tests/catalogue/CatalogueFixture.h"
@@ -333,3 +334,35 @@ TEST_F(PreviewPane, TheHiddenButtonNeverKeepsTheMouseAfterAResize) {
 }
 
 }  // namespace
+
+// A list of previews never sounds at once: the pane is silent until it has
+// the focus or its mute button is released, and the options keep the default.
+TEST_F(PreviewPane, ThePaneSoundsOnlyWithTheFocusOrWhenUnmuted) {
+  const bool kept = MutePreviews();
+  SetMutePreviews(true);
+  Open();
+  TMovieControl& movie = form->ShockwaveFlash1();
+  ASSERT_TRUE(Loaded());
+  EXPECT_TRUE(form->PreviewMuted());
+  EXPECT_FALSE(movie.Audible());
+  SetFocus(movie.hwnd());
+  EXPECT_TRUE(movie.Audible());
+  SetFocus(form->lvFlashItemsList().hwnd());
+  EXPECT_FALSE(movie.Audible());
+
+  form->Get<ui::FlatButton>("btnMute").Click();
+  EXPECT_FALSE(form->PreviewMuted());
+  EXPECT_TRUE(movie.Audible());
+  form->Get<ui::FlatButton>("btnMute").Click();
+  EXPECT_FALSE(movie.Audible());
+  SetMutePreviews(kept);
+}
+
+TEST_F(PreviewPane, WithPreviewsUnmutedInTheOptionsThePaneSoundsAtOnce) {
+  const bool kept = MutePreviews();
+  SetMutePreviews(false);
+  Open();
+  EXPECT_FALSE(form->PreviewMuted());
+  EXPECT_TRUE(form->ShockwaveFlash1().Audible());
+  SetMutePreviews(kept);
+}

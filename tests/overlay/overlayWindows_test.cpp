@@ -110,6 +110,7 @@ TEST_F(Overlay, OptionsDialogShowsFiveTabsAndEditsEveryShownField) {
   TOptionsObject before = *AppOptions;
   before.b_xpstyle = true;
   *AppOptions = before;
+  const bool mutedBefore = MutePreviews();
   std::vector<std::string> tabs;
   ui::SetModalHook([&](ui::Form& shown) {
     auto& dialog = dynamic_cast<TOptionForm&>(shown);
@@ -133,7 +134,8 @@ TEST_F(Overlay, OptionsDialogShowsFiveTabsAndEditsEveryShownField) {
     EXPECT_TRUE(dialog.rdo_xp_style().Checked());
     for (ui::CheckBox* box : {&dialog.chk_pause_movie(), &dialog.chk_auto_start(), &dialog.chk_start_minimize(),
                               &dialog.chk_pop_task_added(), &dialog.chk_pop_task_finished(),
-                              &dialog.chk_pop_task_failed(), &dialog.chk_show_bar(), &dialog.chk_show_miniwin()})
+                              &dialog.chk_pop_task_failed(), &dialog.chk_show_bar(), &dialog.chk_show_miniwin(),
+                              &dialog.chk_mute_previews()})
       box->SetChecked(!box->Checked());
     dialog.rdo_xp_style().SetChecked(false);
     dialog.rdo_xp_style_no().SetChecked(true);
@@ -153,6 +155,7 @@ TEST_F(Overlay, OptionsDialogShowsFiveTabsAndEditsEveryShownField) {
   EXPECT_FALSE(after.b_xpstyle);
   EXPECT_EQ(after.b_downok_remind, before.b_downok_remind);
   EXPECT_EQ(after.b_preview, before.b_preview);
+  EXPECT_EQ(MutePreviews(), !mutedBefore);
 
   // Cancel after changes: nothing changes.
   const TOptionsObject kept = *AppOptions;
@@ -160,10 +163,13 @@ TEST_F(Overlay, OptionsDialogShowsFiveTabsAndEditsEveryShownField) {
     auto& dialog = dynamic_cast<TOptionForm&>(shown);
     dialog.pageOptions().SetActivePage(3);
     dialog.chk_show_bar().SetChecked(!dialog.chk_show_bar().Checked());
+    dialog.chk_mute_previews().SetChecked(!dialog.chk_mute_previews().Checked());
     dialog.BitBtn2().Click();
   });
   EXPECT_FALSE(RunOptionsDialog(*AppOptions));
   EXPECT_TRUE(*AppOptions == kept);
+  EXPECT_EQ(MutePreviews(), !mutedBefore);
+  SetMutePreviews(mutedBefore);
 }
 
 TEST_F(Overlay, OtherPlayerPathFollowsTheTickAndTheLabel) {

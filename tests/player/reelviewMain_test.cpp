@@ -104,14 +104,34 @@ TEST_F(PlayerTest, MenuCaptionsKeepTheirBlanks) {
   EXPECT_EQ(MenuText(bar, 0), "&File  ");
   EXPECT_EQ(MenuText(bar, 1), "&Help    ");
   HMENU file = GetSubMenu(bar, 0);
-  ASSERT_EQ(GetMenuItemCount(file), 4);
+  ASSERT_EQ(GetMenuItemCount(file), 5);
   EXPECT_EQ(MenuText(file, 0), "Open Flash File");
   EXPECT_EQ(MenuText(file, 1), "&Close");
-  EXPECT_TRUE(GetMenuState(file, 2, MF_BYPOSITION) & MF_SEPARATOR);
-  EXPECT_EQ(MenuText(file, 3), "&Exit");
+  EXPECT_EQ(MenuText(file, 2), "&Mute");
+  EXPECT_TRUE(GetMenuState(file, 3, MF_BYPOSITION) & MF_SEPARATOR);
+  EXPECT_EQ(MenuText(file, 4), "&Exit");
   EXPECT_EQ(MenuText(GetSubMenu(bar, 1), 0), "About");
   EXPECT_EQ(form.actPause.Caption(), "&Pause");
   EXPECT_EQ(form.actPlay.Caption(), "&Play");
+}
+
+TEST_F(PlayerTest, TheMuteItemSilencesTheMovieAndBringsItsSoundBack) {
+  TReelviewMainForm form(WriteMovie("m.swf", 5));
+  ASSERT_TRUE(Loaded(form));
+  EXPECT_TRUE(form.Movie().Audible());
+  HMENU file = GetSubMenu(GetMenu(form.hwnd()), 0);
+  form.actMute.Execute();
+  EXPECT_TRUE(form.actMute.Checked());
+  EXPECT_TRUE(GetMenuState(file, 2, MF_BYPOSITION) & MF_CHECKED);
+  EXPECT_FALSE(form.Movie().Audible());
+  EXPECT_FALSE(form.Movie().Sounding());
+  form.actMute.Execute();
+  EXPECT_FALSE(form.actMute.Checked());
+  EXPECT_TRUE(form.Movie().Audible());
+  // A movie without a stream steps at its rate, with a sound device or without one.
+  const int before = form.Movie().CurrentFrame();
+  SendMessageA(form.Movie().hwnd(), WM_TIMER, TMovieControl::kFrameTimer, 0);
+  EXPECT_EQ(form.Movie().CurrentFrame(), before + 1);
 }
 
 TEST_F(PlayerTest, StartedWithoutAMovie) {

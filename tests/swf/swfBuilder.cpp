@@ -227,6 +227,54 @@ std::string BoxFont(uint16_t id, const std::string& name, bool bold, bool italic
   return Tag(48, body);
 }
 
+std::string DefineSound(uint16_t id, uint8_t format, uint32_t sampleCount, const std::string& data) {
+  std::string body;
+  U16(body, id);
+  body.push_back(static_cast<char>(format));
+  U32(body, sampleCount);
+  return Tag(14, body + data);
+}
+
+std::string StartSound(uint16_t id, const SoundInfoSpec& info) {
+  std::string body;
+  U16(body, id);
+  const int flags = (info.stop ? 0x20 : 0) | (info.noMultiple ? 0x10 : 0) | (info.envelope.empty() ? 0 : 0x08) |
+                    (info.loops ? 0x04 : 0) | (info.outPoint >= 0 ? 0x02 : 0) | (info.inPoint >= 0 ? 0x01 : 0);
+  body.push_back(static_cast<char>(flags));
+  if (info.inPoint >= 0) U32(body, static_cast<uint32_t>(info.inPoint));
+  if (info.outPoint >= 0) U32(body, static_cast<uint32_t>(info.outPoint));
+  if (info.loops) U16(body, static_cast<uint32_t>(info.loops));
+  if (!info.envelope.empty()) {
+    body.push_back(static_cast<char>(info.envelope.size()));
+    for (const auto& [position, left, right] : info.envelope) {
+      U32(body, position);
+      U16(body, left);
+      U16(body, right);
+    }
+  }
+  return Tag(15, body);
+}
+
+std::string StreamHead(uint8_t format, uint16_t samplesPerBlock) {
+  std::string body;
+  body.push_back(static_cast<char>(format & 0x0f));  // playback: the stream's rate, size and channels
+  body.push_back(static_cast<char>(format));
+  U16(body, samplesPerBlock);
+  if (format >> 4 == 2) U16(body, 0);  // MP3: no latency seek
+  return Tag(45, body);
+}
+
+std::string StreamBlock(const std::string& data) { return Tag(19, data); }
+
+std::string ExportAsset(uint16_t id, const std::string& name) {
+  std::string body;
+  U16(body, 1);
+  U16(body, id);
+  body += name;
+  body.push_back('\0');
+  return Tag(56, body);
+}
+
 std::string MakeSwf(const SwfSpec& shape) {
   const uint32_t xMax = static_cast<uint32_t>(shape.widthPixels * 20);
   const uint32_t yMax = static_cast<uint32_t>(shape.heightPixels * 20);

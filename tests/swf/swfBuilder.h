@@ -3,6 +3,7 @@
 // tags a test puts before each frame's end (shapes, placements).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -55,5 +56,19 @@ std::string EditText(uint16_t id, const EditTextSpec& spec);
 std::string BoxFont(uint16_t id, const std::string& name, bool bold = false, bool italic = false);
 // DefineSprite `id` whose frames hold the given tags (each ends with a ShowFrame).
 std::string Sprite(uint16_t id, const std::vector<std::vector<std::string>>& frames);
+
+// Sound tags. `format` is the byte DefineSound and the stream heads store:
+// codec << 4 | rate << 2 | 16-bit << 1 | stereo.
+struct SoundInfoSpec {
+  bool stop = false, noMultiple = false;
+  int64_t inPoint = -1, outPoint = -1;  // -1 leaves them out
+  int loops = 0;                        // 0 leaves the count out
+  std::vector<std::array<uint32_t, 3>> envelope;  // position, left, right
+};
+std::string DefineSound(uint16_t id, uint8_t format, uint32_t sampleCount, const std::string& data);
+std::string StartSound(uint16_t id, const SoundInfoSpec& info = {});
+std::string StreamHead(uint8_t format, uint16_t samplesPerBlock);  // SoundStreamHead2
+std::string StreamBlock(const std::string& data);
+std::string ExportAsset(uint16_t id, const std::string& name);
 
 }  // namespace moviecontroltest
