@@ -352,22 +352,26 @@ void Control::SetColor(COLORREF background) {
   Invalidate();
 }
 
-HBRUSH Control::OnCtlColor(HDC dc) {
-  auto* parent = dynamic_cast<Control*>(Window::FromHandle(GetParent(hwnd_)));
-  HBRUSH brush = backgroundBrush_;
-  COLORREF back = background_;
-  if (!brush && parent && parent->backgroundBrush_) {
-    brush = parent->backgroundBrush_;
-    back = parent->background_;
+HBRUSH Control::InheritedBackground(COLORREF* color) const {
+  for (HWND at = hwnd_; at && (GetWindowLongPtrA(at, GWL_STYLE) & WS_CHILD); at = GetParent(at)) {
+    const auto* control = dynamic_cast<const Control*>(Window::FromHandle(at));
+    if (control && control->backgroundBrush_) {
+      if (color) *color = control->background_;
+      return control->backgroundBrush_;
+    }
   }
+  if (color) *color = GetSysColor(COLOR_BTNFACE);
+  return nullptr;
+}
+
+HBRUSH Control::OnCtlColor(HDC dc) {
+  COLORREF back = CLR_INVALID;
+  HBRUSH brush = InheritedBackground(&back);
+  // Nothing of our own: the control's class paints as the system does.
   if (!brush && textColor_ == CLR_INVALID) return nullptr;
   if (textColor_ != CLR_INVALID) SetTextColor(dc, textColor_);
-  if (!brush) {
-    brush = GetSysColorBrush(COLOR_BTNFACE);
-    back = GetSysColor(COLOR_BTNFACE);
-  }
   SetBkColor(dc, back);
-  return brush;
+  return brush ? brush : GetSysColorBrush(COLOR_BTNFACE);
 }
 
 Form* Control::OwnerForm() const { return Form::FromHandle(GetAncestor(hwnd_, GA_ROOT)); }
