@@ -482,6 +482,13 @@ LRESULT Form::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_SIZE:
       LayoutChildren(hwnd_);
+      // A window manager may size the window after it is shown (maximizing
+      // it), before the menu bar ever laid its titles out for that width.
+      if (menu_ && IsWindowVisible(hwnd_) && !layingOutMenu_) {
+        layingOutMenu_ = true;
+        DrawMenuBar(hwnd_);
+        layingOutMenu_ = false;
+      }
       if (onResize) onResize();
       return 0;
     case WM_ACTIVATE:
