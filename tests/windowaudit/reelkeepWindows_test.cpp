@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <functional>
@@ -82,7 +83,8 @@ class ReelkeepWindows : public ::testing::Test {
     StartDelegates([](const std::string&, const std::string&) {});
     AppOptions = OptionsDelegate->LoadOptions();
     WindowUtil = std::make_unique<TWindowUtil>();
-    for (const char* name : {"intro.swf", "gradients.swf", "winding.swf"}) AddDownloadedMovie(name);
+    for (const char* name : {"intro.swf", "gradients.swf", "winding.swf"}) AddMovie(name, 'D');
+    for (const char* name : {"old.swf", "older.swf"}) AddMovie(name, 'X');
     form = new TMainForm(false);
   }
   static void TearDownTestSuite() {
@@ -95,9 +97,9 @@ class ReelkeepWindows : public ::testing::Test {
   }
   void TearDown() override { ui::SetModalHook(nullptr); }
 
-  // A downloaded movie of "Mtv" whose file is on disk, so that every command
+  // A movie of "Mtv" in `state` whose file is on disk, so that every command
   // on a row has something to work on.
-  static void AddDownloadedMovie(const std::string& name) {
+  static void AddMovie(const std::string& name, char state) {
     auto category = CategoryDelegate->GetCategory(4);
     category->path = dir->file("Mtv") + "\\";
     CategoryDelegate->UpdateCategory(*category);
@@ -105,7 +107,7 @@ class ReelkeepWindows : public ::testing::Test {
     testsupport::WriteFileBytes(category->path + name, MovieBytes());
     auto item = FlashItemDelegate->NewFlashItem();
     item->url = "http://h/" + name;
-    item->down_state = 'D';
+    item->down_state = state;
     item->category_id = category->id;
     item->category_name = category->name;
     item->savepath = category->path;
@@ -113,10 +115,13 @@ class ReelkeepWindows : public ::testing::Test {
     FlashItemDelegate->AddFlashItem(*item);
   }
 
+  static ui::TreeNode Node(const std::string& text) {
+    return form->tvwclass().Find([&](ui::TreeNode node) { return node.Text() == text; });
+  }
+
   // The main window on "Mtv" with its movie selected.
   static void SelectTheMovie() {
-    auto& tree = form->tvwclass();
-    tree.Select(tree.Find([](ui::TreeNode node) { return node.Text() == "Mtv"; }));
+    form->tvwclass().Select(Node("Mtv"));
     form->lvFlashItemsList().Select(0);
   }
 
@@ -150,6 +155,34 @@ TEST_F(ReelkeepWindows, TheMainWindow) {
   const Findings findings = audit::Audit(*form);
   audit::Shoot(form->hwnd(), "main-window");
   EXPECT_TRUE(findings.empty()) << Lines(findings);
+}
+
+TEST_F(ReelkeepWindows, TheDeletedViewStaysHighlightedWhileItsRowsAreDeleted) {
+  ui::TreeView& tree = form->tvwclass();
+  ui::ListView& list = form->lvFlashItemsList();
+  tree.Select(Node("Deleted"));
+  ASSERT_EQ(list.Count(), 2);
+  for (int press = 0; press < 2; ++press) {
+    tree.Focus();  // the user clicks the view, then a row, then presses Delete
+    list.Focus();
+    list.Select(0);
+    audit::PressKey(VK_DELETE);
+  }
+  EXPECT_EQ(list.Count(), 0);
+  const ui::TreeNode selected = tree.Selected();
+  ASSERT_TRUE(selected);
+  EXPECT_EQ(selected.Text(), "Deleted");
+  EXPECT_TRUE(tree.Send(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(selected.Item()), TVIS_SELECTED) & TVIS_SELECTED);
+  // On screen the view's row is still marked: some of its pixels are not the tree's white.
+  RECT row{};
+  *reinterpret_cast<HTREEITEM*>(&row) = selected.Item();
+  ASSERT_TRUE(tree.Send(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&row)));
+  MapWindowPoints(tree.hwnd(), nullptr, reinterpret_cast<POINT*>(&row), 2);
+  const std::vector<COLORREF> pixels = audit::OnScreen(row);
+  const COLORREF white = GetSysColor(COLOR_WINDOW);
+  EXPECT_GT(std::count_if(pixels.begin(), pixels.end(), [&](COLORREF c) { return c != white; }),
+            static_cast<std::ptrdiff_t>(pixels.size() / 2))
+      << "the selected view shows as if nothing were selected";
 }
 
 TEST_F(ReelkeepWindows, TheDialogsOfTheMenus) {
