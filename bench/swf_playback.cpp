@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "swf/renderer.h"
+#include "swf/player.h"
 
 int main(int argc, char** argv) {
   double heaviest = -1;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
 
 #include "common/failureLog.h"
 #include "ui/Dialogs.h"
@@ -297,11 +298,14 @@ Table& Categories() { return Objects().category; }
 Table& FlashItems() { return Objects().flashItem; }
 Table& OptionsTable() { return Objects().options; }
 
+// Categories and items take their ids from the store as they are appended,
+// so two programs adding at once never share one.
 void OpenTable(Table& table, const char* name, const std::string& password) {
   table.Close();
   table.SetDatabaseName(DatabaseFileName);
   table.SetTableName(name);
   table.SetPassword(password);
+  if (std::string_view(name) != kOptionsTable) table.SetNumberedField("id");
   table.Open();
 }
 
@@ -413,13 +417,11 @@ bool AnswersDownloadAgain() {
                                    "Confirm");
 }
 
-// Walks the table from first to last; 0 for an empty table.
-int64_t LargestId(Table& table) {
-  Field id = table.FieldByName("id");
-  int64_t largest = 0;
-  for (table.First(); !table.Eof(); table.Next()) largest = std::max<int64_t>(largest, ReadInt32(id));
-  return largest;
-}
+// 0 for an empty table.
+int64_t LargestId(Table& table) { return table.NextNumber() - 1; }
+
+// The id the store gave the row just appended (the cursor is on it).
+int64_t AppendedId(Table& table) { return table.FieldByName("id").AsInteger(); }
 
 template <class Row, class Record>
 void ReadAll(Table& table, std::vector<std::unique_ptr<Record>>& list) {
@@ -559,11 +561,11 @@ bool TCategoryDao::GetAll(std::vector<std::unique_ptr<TCategoryObject>>& list) {
   return true;
 }
 
-bool TCategoryDao::Insert(const TCategoryObject& category) {
+int64_t TCategoryDao::Add(const TCategoryObject& category) {
   CategoryRow::CheckRange(category);
   Table& table = Categories();
   PostRow(table, RowChange::Append, [&] { CategoryRow(table).Write(category); });
-  return true;
+  return AppendedId(table);
 }
 
 bool TCategoryDao::Update(const TCategoryObject& category) {

@@ -66,10 +66,15 @@ class TCategoryDao {
   void DeleteById(int64_t id);
   std::unique_ptr<TCategoryObject> GetById(int64_t id);
   int64_t GetMaxId();  // 0 for an empty table
-  // A record with the next free id under the given parent; nothing is written.
+  // A record under the given parent, with the id it would get if it were
+  // added now; nothing is written.
   std::unique_ptr<TCategoryObject> NewCategory(int64_t parentId);
   bool GetAll(std::vector<std::unique_ptr<TCategoryObject>>& list);
-  bool Insert(const TCategoryObject& category);
+  // Adds the category and returns the id it was stored with: its own when
+  // free, else (another row or another program took it meanwhile) the next
+  // free one, given under the file's lock.
+  int64_t Add(const TCategoryObject& category);
+  bool Insert(const TCategoryObject& category) { return Add(category) != 0; }
   // Rewrites the row with the record's id; a missing id changes nothing.
   bool Update(const TCategoryObject& category);
 };
@@ -83,9 +88,10 @@ class TFlashItemDao {
   int64_t GetMaxId();
   std::unique_ptr<TFlashItemObject> NewFlashItem();
   bool GetAll(std::vector<std::unique_ptr<TFlashItemObject>>& list);
-  // Adds the item at the end of the table. When its url is stored already the
-  // user is asked whether to download it again: No writes nothing, Yes
-  // replaces the older row. True either way.
+  // Adds the item at the end of the table, its id kept unique as for
+  // categories. When its url is stored already the user is asked whether to
+  // download it again: No writes nothing, Yes replaces the older row. True
+  // either way.
   bool Insert(const TFlashItemObject& item);
   bool Update(const TFlashItemObject& item);
 };

@@ -50,7 +50,7 @@ void TCategoryDelegate::RefreshCategories() { CategoryDao->Refresh(); }
 
 bool TCategoryDelegate::AddCategory(TCategoryObject& category) {
   ApplyCategoryPathRule(category.path);
-  CategoryDao->Insert(category);
+  category.id = CategoryDao->Add(category);
   RefillAndPublish();
   return true;
 }

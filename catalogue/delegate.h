@@ -36,7 +36,8 @@ class TCategoryDelegate {
   std::unique_ptr<TCategoryObject> NewCategory(int64_t parentId);
   // Rereads the table so that categories another process wrote show up.
   void RefreshCategories();
-  // Path rule (the caller's record changes too), store, refill, set CategoryList.
+  // Path rule, store, refill, set CategoryList. The caller's record takes the
+  // path and the id it was stored with.
   bool AddCategory(TCategoryObject& category);
   bool UpdateCategory(TCategoryObject& category);
 

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "swf/renderer.h"
+#include "swf/player.h"
 #include "ui/Window.h"
 
 namespace moviecontrol {

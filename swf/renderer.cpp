@@ -5,27 +5,7 @@
 
 namespace swf {
 
-struct Player::Instance {
-  const Character* ch = nullptr;
-  uint16_t id = 0;
-  Matrix matrix;
-  ColorTransform color;
-  uint16_t ratio = 0;
-  uint16_t clipDepth = 0;
-  uint8_t blend = 0;
-  std::vector<Filter> filters;
-  bool visible = true;
-  std::unique_ptr<Clip> clip;  // sprites and buttons
-};
-
-struct Player::Clip {
-  const Timeline* timeline = nullptr;  // none for a button
-  int frame = -1;
-  int level = 0;
-  std::map<uint16_t, Instance> list;  // by depth
-};
-
-struct Player::Context {
+struct Renderer::Context {
   Image* picture = nullptr;
   std::vector<uint8_t>* maskOut = nullptr;  // drawing a clip layer: coverage only
   bool antialias = true;
@@ -34,118 +14,11 @@ struct Player::Context {
   int layers = 0;         // drawing inside this many layers of blend modes and filters
 };
 
-Player::Player(std::shared_ptr<const Document> document) : doc_(std::move(document)) { Reset(); }
+Renderer::Renderer(std::shared_ptr<const Document> document) : doc_(std::move(document)) {}
 
-Player::~Player() = default;
+Renderer::~Renderer() = default;
 
-int Player::TotalFrames() const { return doc_->header.PlayableFrames(); }
-
-void Player::Reset() {
-  root_ = std::make_unique<Clip>();
-  root_->timeline = &doc_->root;
-  instances_ = 0;
-  frame_ = 0;
-}
-
-void Player::GotoFrame(int frame) {
-  frame = std::clamp(frame, 1, TotalFrames());
-  if (frame < frame_ || frame_ == 0) {
-    Reset();
-    Tick(*root_, false);
-    frame_ = 1;
-  }
-  while (frame_ < frame) {
-    Tick(*root_, false);
-    ++frame_;
-  }
-}
-
-void Player::NextFrame() { GotoFrame(frame_ >= TotalFrames() ? 1 : frame_ + 1); }
-
-void Player::Tick(Clip& clip, bool loops) {
-  for (auto& [depth, inst] : clip.list)
-    if (inst.clip) Tick(*inst.clip, true);
-  if (!clip.timeline) return;
-  const auto& frames = clip.timeline->frames;
-  int next = clip.frame + 1;
-  if (next >= static_cast<int>(frames.size())) {
-    if (!loops || frames.size() <= 1) return;
-    clip.list.clear();
-    next = 0;
-  }
-  clip.frame = next;
-  Apply(clip, frames[next]);
-}
-
-std::unique_ptr<Player::Clip> Player::MakeClip(const Character& ch, int level) {
-  if (level >= kMaxNesting) return nullptr;
-  auto clip = std::make_unique<Clip>();
-  clip->level = level;
-  if (ch.kind == CharacterKind::Sprite) {
-    clip->timeline = ch.sprite.get();
-    Tick(*clip, true);
-  } else if (ch.kind == CharacterKind::Button) {
-    for (const ButtonRecord& rec : ch.button->up) {
-      const Character* inner = doc_->Find(rec.characterId);
-      if (!inner || instances_ >= kMaxInstances) continue;
-      ++instances_;
-      Instance inst;
-      inst.ch = inner;
-      inst.id = rec.characterId;
-      inst.matrix = rec.matrix;
-      inst.color = rec.color;
-      inst.blend = rec.blend;
-      inst.filters = rec.filters;
-      if (inner->kind == CharacterKind::Sprite || inner->kind == CharacterKind::Button)
-        inst.clip = MakeClip(*inner, level + 1);
-      clip->list[rec.depth] = std::move(inst);
-    }
-  }
-  return clip;
-}
-
-void Player::Apply(Clip& clip, const std::vector<FrameOp>& ops) {
-  for (const FrameOp& op : ops) {
-    const PlaceOp& p = op.place;
-    if (op.remove) {
-      clip.list.erase(p.depth);
-      continue;
-    }
-    auto it = clip.list.find(p.depth);
-    const Character* ch = p.hasCharacter ? doc_->Find(p.characterId) : nullptr;
-    if (p.hasCharacter && !ch) continue;  // a character never defined shows nothing
-    Instance* inst = nullptr;
-    if (it == clip.list.end() || !p.move) {
-      if (!ch) continue;  // moving what is not there
-      if (instances_ >= kMaxInstances) continue;
-      ++instances_;
-      Instance fresh;
-      fresh.ch = ch;
-      fresh.id = p.characterId;
-      inst = &(clip.list[p.depth] = std::move(fresh));
-      if (ch->kind == CharacterKind::Sprite || ch->kind == CharacterKind::Button)
-        inst->clip = MakeClip(*ch, clip.level + 1);
-    } else {
-      inst = &it->second;
-      if (ch && p.characterId != inst->id) {
-        inst->ch = ch;
-        inst->id = p.characterId;
-        inst->clip.reset();
-        if (ch->kind == CharacterKind::Sprite || ch->kind == CharacterKind::Button)
-          inst->clip = MakeClip(*ch, clip.level + 1);
-      }
-    }
-    if (p.hasMatrix) inst->matrix = p.matrix;
-    if (p.hasColor) inst->color = p.color;
-    if (p.hasRatio) inst->ratio = p.ratio;
-    if (p.hasClip) inst->clipDepth = p.clipDepth;
-    if (p.hasBlend) inst->blend = p.blend;
-    if (p.hasFilters) inst->filters = p.filters;
-    if (p.hasVisible) inst->visible = p.visible;
-  }
-}
-
-const Image* Player::Bitmap(uint16_t id) {
+const Image* Renderer::Bitmap(uint16_t id) {
   auto found = bitmaps_.find(id);
   if (found != bitmaps_.end()) return found->second.get();
   const Character* ch = doc_->Find(id);
@@ -161,7 +34,7 @@ const Image* Player::Bitmap(uint16_t id) {
   return (bitmaps_[id] = std::move(image)).get();
 }
 
-const Shape& Player::Morph(uint16_t id, const MorphShape& morph, uint16_t ratio) {
+const Shape& Renderer::Morph(uint16_t id, const MorphShape& morph, uint16_t ratio) {
   const auto key = std::make_pair(id, ratio);
   auto found = morphs_.find(key);
   if (found != morphs_.end()) return found->second;
@@ -169,8 +42,7 @@ const Shape& Player::Morph(uint16_t id, const MorphShape& morph, uint16_t ratio)
   return morphs_.emplace(key, MorphAt(morph, ratio)).first->second;
 }
 
-void Player::Render(Image& picture, Quality quality) {
-  if (frame_ == 0) GotoFrame(1);
+void Renderer::Render(const DisplayObject& root, Image& picture, Quality quality) {
   const int w = picture.width, h = picture.height;
   if (w <= 0 || h <= 0 || w > kMaxPictureSide || h > kMaxPictureSide) return;
   picture.rgba.resize(static_cast<size_t>(w) * h * 4);
@@ -193,10 +65,10 @@ void Player::Render(Image& picture, Quality quality) {
   ctx.picture = &picture;
   ctx.antialias = quality == Quality::High;
   ctx.stageScale = scale;
-  DrawList(*root_, m, ColorTransform{}, ctx, nullptr, 0);
+  DrawInstance(root, m, ColorTransform{}, ctx, nullptr, 0);
 }
 
-void Player::DrawList(const Clip& clip, const Matrix& m, const ColorTransform& cx, Context& ctx,
+void Renderer::DrawList(const Clip& clip, const Matrix& m, const ColorTransform& cx, Context& ctx,
                       const uint8_t* mask, int level) {
   if (level > kMaxNesting) return;
   const Image& pic = *ctx.picture;
@@ -232,7 +104,7 @@ void Player::DrawList(const Clip& clip, const Matrix& m, const ColorTransform& c
   while (!layers.empty()) pop();
 }
 
-void Player::DrawInstance(const Instance& inst, const Matrix& parent, const ColorTransform& parentCx, Context& ctx,
+void Renderer::DrawInstance(const DisplayObject& inst, const Matrix& parent, const ColorTransform& parentCx, Context& ctx,
                           const uint8_t* mask, int level) {
   const Matrix m = inst.matrix.Then(parent);
   const ColorTransform cx = inst.color.Then(parentCx);
@@ -259,8 +131,12 @@ void Player::DrawInstance(const Instance& inst, const Matrix& parent, const Colo
   DrawContent(inst, m, cx, ctx, mask, level);
 }
 
-void Player::DrawContent(const Instance& inst, const Matrix& m, const ColorTransform& cx, Context& ctx,
+void Renderer::DrawContent(const DisplayObject& inst, const Matrix& m, const ColorTransform& cx, Context& ctx,
                          const uint8_t* mask, int level) {
+  if (!inst.ch) {  // the root, or a clip made by a script
+    if (inst.clip) DrawList(*inst.clip, m, cx, ctx, mask, level + 1);
+    return;
+  }
   const Character& ch = *inst.ch;
   switch (ch.kind) {
     case CharacterKind::Shape:
@@ -326,7 +202,7 @@ void AddEdge(Rasterizer& raster, const Matrix& m, const Edge& e, bool reversed) 
 
 }  // namespace
 
-void Player::DrawShape(const Shape& shape, const Matrix& m, const ColorTransform& cx, Context& ctx,
+void Renderer::DrawShape(const Shape& shape, const Matrix& m, const ColorTransform& cx, Context& ctx,
                        const uint8_t* mask, const Rgba* colourOverride) {
   Image& pic = *ctx.picture;
   uint32_t layers = 0;
@@ -443,18 +319,6 @@ void Player::DrawShape(const Shape& shape, const Matrix& m, const ColorTransform
       fillRaster(style.fill, true);
     }
   }
-}
-
-bool RenderMovieFrame(const std::shared_ptr<const Document>& movie, int frame, int width, int height,
-                      Quality quality, Image& out) {
-  if (!movie->header.ok() || width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide)
-    return false;
-  Player player(movie);
-  player.GotoFrame(frame);
-  out.width = width;
-  out.height = height;
-  player.Render(out, quality);
-  return true;
 }
 
 }  // namespace swf

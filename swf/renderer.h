@@ -1,22 +1,20 @@
-// Plays a decoded movie's timeline and draws its frames.
+// Draws a movie's display list.
 //
-// The player keeps the display list of the root and of every placed sprite;
-// frame 1 is the state after the first frame's operations. Drawing scales the
-// stage into the picture with its proportions kept ("show all"), the stage
-// colour filling the picture around it.
+// Drawing scales the stage into the picture with its proportions kept ("show
+// all"), the stage colour filling the picture around it.
 //
-// Bounds: sprites nest at most kMaxNesting deep, a player holds at most
-// kMaxInstances placed objects, decoded bitmaps hold at most kMaxBitmapPixels
-// together, at most kMaxClipLayers clip layers and kMaxLayers layers of blend
-// modes and filters are open at once, and a picture
-// is at most kMaxPictureSide pixels a side; what lies beyond is left out,
-// never allocated.
+// Bounds: lists nest at most kMaxNesting deep, decoded bitmaps hold at most
+// kMaxBitmapPixels together, at most kMaxClipLayers clip layers and
+// kMaxLayers layers of blend modes and filters are open at once, and a
+// picture is at most kMaxPictureSide pixels a side; what lies beyond is left
+// out, never allocated.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <unordered_map>
 
+#include "swf/displayList.h"
 #include "swf/raster.h"
 #include "swf/swfDocument.h"
 
@@ -25,7 +23,6 @@ namespace swf {
 enum class Quality { Low, High };  // Low: no anti-aliasing, no bitmap smoothing
 
 inline constexpr int kMaxNesting = 24;
-inline constexpr size_t kMaxInstances = 100000;
 inline constexpr size_t kMaxBitmapPixels = 16u << 20;
 inline constexpr int kMaxClipLayers = 16;
 inline constexpr int kMaxLayers = 4;
@@ -46,38 +43,24 @@ void BlendLayer(Image& below, const Image& layer, uint8_t mode, const uint8_t* m
 // pixels). Filters that are not drawn leave the layer as it is.
 void ApplyFilter(Image& layer, const Filter& filter, double scale);
 
-class Player {
+// Draws a display list. Keeps what drawing decodes once per movie: bitmaps
+// and morph shapes at the ratios in use.
+class Renderer {
  public:
-  explicit Player(std::shared_ptr<const Document> document);
-  ~Player();
+  explicit Renderer(std::shared_ptr<const Document> document);
+  ~Renderer();
 
-  const Document& document() const { return *doc_; }
-  int TotalFrames() const;   // the header's frame count, at least 1
-  int CurrentFrame() const { return frame_; }  // 1-based; 0 before the first
-  // Plays the timeline to `frame` (kept within 1..TotalFrames), from the
-  // start again when it lies before the current one.
-  void GotoFrame(int frame);
-  // The next frame, back to 1 after the last.
-  void NextFrame();
-
-  // Draws the current frame into `picture` at its size (allocated by the caller).
-  void Render(Image& picture, Quality quality);
-
-  struct Clip;
-  struct Instance;
+  // Draws the stage showing `root` (the main timeline's object) into
+  // `picture` at its size (allocated by the caller).
+  void Render(const DisplayObject& root, Image& picture, Quality quality);
 
  private:
-  void Reset();
-  void Tick(Clip& clip, bool loops);
-  void Apply(Clip& clip, const std::vector<FrameOp>& ops);
-  std::unique_ptr<Clip> MakeClip(const Character& ch, int level);
-
   struct Context;
   void DrawList(const Clip& clip, const Matrix& m, const ColorTransform& cx, Context& ctx, const uint8_t* mask,
                 int level);
-  void DrawInstance(const Instance& inst, const Matrix& m, const ColorTransform& cx, Context& ctx,
+  void DrawInstance(const DisplayObject& inst, const Matrix& m, const ColorTransform& cx, Context& ctx,
                     const uint8_t* mask, int level);
-  void DrawContent(const Instance& inst, const Matrix& m, const ColorTransform& cx, Context& ctx,
+  void DrawContent(const DisplayObject& inst, const Matrix& m, const ColorTransform& cx, Context& ctx,
                    const uint8_t* mask, int level);
   void DrawShape(const Shape& shape, const Matrix& m, const ColorTransform& cx, Context& ctx, const uint8_t* mask,
                  const Rgba* colourOverride);
@@ -85,17 +68,10 @@ class Player {
   const Shape& Morph(uint16_t id, const MorphShape& morph, uint16_t ratio);
 
   std::shared_ptr<const Document> doc_;
-  std::unique_ptr<Clip> root_;
-  int frame_ = 0;
-  size_t instances_ = 0;
   std::unordered_map<uint16_t, std::unique_ptr<Image>> bitmaps_;
   size_t bitmapPixels_ = 0;
   std::map<std::pair<uint16_t, uint16_t>, Shape> morphs_;  // by character and ratio
   Rasterizer raster_;
 };
-
-// One call for tools and tests: frame `frame` of `movie` drawn at width x height.
-bool RenderMovieFrame(const std::shared_ptr<const Document>& movie, int frame, int width, int height,
-                      Quality quality, Image& out);
 
 }  // namespace swf

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "swf/png.h"
-#include "swf/renderer.h"
+#include "swf/player.h"
 
 namespace {
 

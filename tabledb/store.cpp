@@ -119,6 +119,46 @@ void TableData::AddToIndex(const IndexData& index, uint32_t position) const {
   index.keys.Insert(HashOf(journal::KeyBytes(fields, rows[position].data, index.column)), position);
 }
 
+namespace {
+int64_t IntegerAt(const std::vector<FieldDef>& fields, std::string_view row, size_t column) {
+  return journal::DecodeField(fields, row, column).integer;
+}
+}  // namespace
+
+bool TableData::Holds(size_t column, int64_t value) const {
+  Value key;
+  key.present = true;
+  key.integer = value;
+  for (const IndexData& index : indexes)
+    if (index.column == column) return Find(index, journal::KeyBytes(FieldType::Largeint, key)) != kNone;
+  for (const Row& row : rows)
+    if (row.live && IntegerAt(fields, row.data, column) == value) return true;
+  return false;
+}
+
+int64_t TableData::NextNumber(size_t column) {
+  if (fields.at(column).type != FieldType::Largeint)
+    throw Error(ErrorCode::BadState, "field " + fields[column].name + " of " + name + " is not a number");
+  auto [largest, fresh] = largest_.try_emplace(column, 0);
+  if (fresh)
+    for (const Row& row : rows)
+      if (row.live) largest->second = std::max(largest->second, IntegerAt(fields, row.data, column));
+  return largest->second + 1;
+}
+
+void TableData::KeepNumbers(std::string_view before, std::string_view after) {
+  for (auto largest = largest_.begin(); largest != largest_.end();) {
+    const int64_t now = after.empty() ? INT64_MIN : IntegerAt(fields, after, largest->first);
+    // Only losing the largest value itself calls for a new walk.
+    if (!before.empty() && now < largest->second && IntegerAt(fields, before, largest->first) == largest->second) {
+      largest = largest_.erase(largest);
+      continue;
+    }
+    largest->second = std::max(largest->second, now);
+    ++largest;
+  }
+}
+
 void TableData::IndexRow(uint32_t position) {
   for (IndexData& index : indexes)
     if (index.filled) AddToIndex(index, position);
@@ -314,6 +354,7 @@ void Store::ApplyPut(TableData& table, uint64_t rowId, std::string_view data) {
   const uint32_t existing = table.PositionOf(rowId);
   if (existing != TableData::kNone) {
     table.UnindexRow(existing);
+    table.KeepNumbers(table.rows[existing].data, data);
     table.rows[existing].data = data;
     table.IndexRow(existing);
     ++deadRecords_;  // the put it replaces
@@ -322,6 +363,7 @@ void Store::ApplyPut(TableData& table, uint64_t rowId, std::string_view data) {
   // New rows get ids above every id so far, which keeps rows in id order.
   if (rowId < table.nextRowId) Damaged("row id out of order in " + path_);
   const auto at = static_cast<uint32_t>(table.rows.size());
+  table.KeepNumbers({}, data);
   table.rows.push_back(Row{rowId, true, data});
   table.nextRowId = rowId + 1;
   ++table.liveRows;
@@ -333,6 +375,7 @@ void Store::ApplyDelete(TableData& table, uint64_t rowId) {
   const uint32_t at = table.PositionOf(rowId);
   if (at == TableData::kNone) return;
   table.UnindexRow(at);
+  table.KeepNumbers(table.rows[at].data, {});
   table.rows[at].live = false;
   table.rows[at].data = {};
   --table.liveRows;
@@ -388,13 +431,21 @@ void Store::CreateIndex(const std::string& table, const std::string& index, cons
   });
 }
 
-uint32_t Store::PutRow(const std::string& table, std::optional<uint64_t> rowId, const std::vector<Value>& values) {
+uint32_t Store::PutRow(const std::string& table, std::optional<uint64_t> rowId, std::vector<Value>& values,
+                       std::optional<size_t> numbered) {
   uint64_t id = 0;
   Append([&] {
     TableData& data = Table(table);
     if (rowId && data.PositionOf(*rowId) == TableData::kNone)
       throw Error(ErrorCode::AtEof, "the row was deleted meanwhile");
     id = rowId ? *rowId : data.nextRowId;
+    if (numbered && !rowId) {
+      Value& number = values.at(*numbered);
+      if (!number.present || number.integer <= 0 || data.Holds(*numbered, number.integer)) {
+        number.present = true;
+        number.integer = data.NextNumber(*numbered);
+      }
+    }
     return PutRowRecord(data, id, journal::EncodeRow(data.fields, values)).Bytes();
   });
   return Table(table).PositionOf(id);

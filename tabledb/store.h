@@ -81,6 +81,14 @@ struct TableData {
   uint64_t nextRowId = 1;
   size_t liveRows = 0;
 
+  // One more than the largest value the integer column holds in a live row
+  // (1 for none). Worked out by one walk on first use, then kept in step by
+  // every put and delete, so numbering a new row costs the same at any size.
+  int64_t NextNumber(size_t column);
+  bool Holds(size_t column, int64_t value) const;  // by an index on the column when there is one
+  // A row's data changed from `before` to `after` (empty: no row).
+  void KeepNumbers(std::string_view before, std::string_view after);
+
   const IndexData& Index(const std::string& name) const;
   size_t Column(const std::string& name) const;
   // The position of the live row with this id; kNone if there is none.
@@ -92,6 +100,9 @@ struct TableData {
   void IndexRow(uint32_t position);
   void UnindexRow(uint32_t position);
   void AddToIndex(const IndexData& index, uint32_t position) const;
+
+ private:
+  std::unordered_map<size_t, int64_t> largest_;  // by column, for the columns numbered so far
 };
 
 class Store {
@@ -109,7 +120,11 @@ class Store {
   void CreateTable(const std::string& name, const std::vector<FieldDef>& fields);
   void CreateIndex(const std::string& table, const std::string& index, const std::string& field);
   // Writes a row; a new one (no id) is added at the end. Returns its position.
-  uint32_t PutRow(const std::string& table, std::optional<uint64_t> rowId, const std::vector<journal::Value>& values);
+  // A new row's `numbered` column, when given and holding no number of its
+  // own that is free, is set to TableData::NextNumber under the append lock,
+  // after other processes' rows are in: two writers never use one number.
+  uint32_t PutRow(const std::string& table, std::optional<uint64_t> rowId, std::vector<journal::Value>& values,
+                  std::optional<size_t> numbered = std::nullopt);
   void DeleteRow(const std::string& table, uint64_t rowId);
   bool Compact();
 

@@ -210,13 +210,23 @@ void Table::Post() {
   requireActive();
   if (state_ != TableState::Edit && state_ != TableState::Insert)
     throw Error(ErrorCode::BadState, "Post without Edit or Insert on " + tableName_);
-  impl_->Data(tableName_);
+  const TableData& data = impl_->Data(tableName_);
   std::optional<uint64_t> rowId;
+  std::optional<size_t> numbered;
   if (state_ == TableState::Edit) rowId = impl_->rowId;
-  const uint32_t at = impl_->store->PutRow(tableName_, rowId, impl_->buffer);
+  else if (!numberedField_.empty()) numbered = data.Column(numberedField_);
+  const uint32_t at = impl_->store->PutRow(tableName_, rowId, impl_->buffer, numbered);
   impl_->Data(tableName_);
   impl_->MoveTo(at);
   Cancel();
+}
+
+int64_t Table::NextNumber() {
+  requireActive();
+  if (numberedField_.empty()) throw Error(ErrorCode::NoSuchField, "no numbered field in " + tableName_);
+  impl_->store->CatchUp();
+  TableData& data = impl_->Data(tableName_);
+  return data.NextNumber(data.Column(numberedField_));
 }
 
 void Table::Cancel() {

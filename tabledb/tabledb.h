@@ -190,6 +190,14 @@ class Table {
   void SetDatabaseName(const std::string& fileName);
   void SetTableName(const std::string& table);
   void SetPassword(const std::string& password);
+  // Names an integer field whose values Post keeps unique: an appended row
+  // that brings no number (0 or less), or one a live row holds already, gets
+  // one more than the largest held, worked out under the file's append lock,
+  // so rows two processes append never share a number.
+  void SetNumberedField(const std::string& field) { numberedField_ = field; }
+  // The number the next appended row would get, were nothing else appended
+  // first; rows other processes added are taken into account.
+  int64_t NextNumber();
 
   void Open();   // cursor on the first row
   void Close();  // an unposted edit is dropped
@@ -227,6 +235,7 @@ class Table {
   std::string fileName_;
   std::string tableName_;
   std::string password_;
+  std::string numberedField_;
   TableState state_ = TableState::Inactive;
   std::unique_ptr<Impl> impl_;
 };

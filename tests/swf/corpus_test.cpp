@@ -17,7 +17,7 @@
 #include <sstream>
 
 #include "swf/png.h"
-#include "swf/renderer.h"
+#include "swf/player.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;

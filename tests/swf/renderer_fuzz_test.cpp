@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "swf/renderer.h"
+#include "swf/player.h"
 #include "tests/support/TempDir.h"
 #include "tests/swf/swfBuilder.h"
 

@@ -1,6 +1,6 @@
 // The timeline and the renderer on small made movies: what each frame shows,
 // where, and through which mask.
-#include "swf/renderer.h"
+#include "swf/player.h"
 
 #include <gtest/gtest.h>
 

@@ -222,3 +222,31 @@ TEST(Table, OpeningAFileOfMostlyDeadRecordsCompactsIt) {
   EXPECT_LT(ReadFileBytes(path).size(), grown / 10);
   EXPECT_EQ(ReadItems(path), (Rows{{1, "kept"}, {2, "resumed"}}));
 }
+
+TEST(Table, ANumberedFieldStaysUniqueAcrossHandlesEditsAndDeletes) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("t.dat");
+  CreateItemDatabase(path);
+  Table mine, theirs;
+  OpenItems(mine, path);
+  OpenItems(theirs, OtherUserPath(dir, "t.dat"));
+  mine.SetNumberedField("id");
+  theirs.SetNumberedField("id");
+
+  AddItem(mine, 0, "none brought");     // numbered: 1
+  AddItem(mine, 7, "free");             // a free number of its own is kept
+  EXPECT_EQ(theirs.NextNumber(), 8);    // sees the other handle's rows
+  AddItem(theirs, 7, "taken");          // held already: numbered 8
+  AddItem(mine, 7, "taken again");      // numbered 9, after theirs
+  ASSERT_TRUE(mine.FindKey("ById", 9));
+  mine.Edit();                          // an edit keeps its number
+  mine.FieldByName("url").SetString("edited");
+  mine.Post();
+  mine.Delete();                        // the largest goes: 9 is free again
+  EXPECT_EQ(mine.NextNumber(), 9);
+  EXPECT_EQ(ReadItems(path), (Rows{{1, "none brought"}, {7, "free"}, {8, "taken"}}));
+
+  Table plain;
+  OpenItems(plain, path);
+  EXPECT_EQ(CodeOf([&] { plain.NextNumber(); }), ErrorCode::NoSuchField);
+}
