@@ -432,6 +432,9 @@ LRESULT Image::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       EndPaint(hwnd_, &ps);
       return 0;
     }
+    case WM_PRINTCLIENT:  // PrintWindow, and pictures of the window taken for snapshots
+      Paint(reinterpret_cast<HDC>(wp), ClientRect());
+      return 0;
     case WM_LBUTTONUP:
       if (onClick) onClick();
       return 0;

@@ -74,11 +74,15 @@ TEST_F(FirstSight, TheMenuBarShowsItsTitlesAndTheHangingWindowItsPicture) {
   ASSERT_TRUE(testsupport::PumpUntil([&] { return IsWindowVisible(main) != FALSE; }));
   Settle();
 
-  MENUBARINFO bar{};
-  bar.cbSize = sizeof bar;
-  ASSERT_TRUE(GetMenuBarInfo(main, OBJID_MENU, 0, &bar));
+  // The band the titles take, from the first to the last.
+  HMENU menu = GetMenu(main);
+  ASSERT_NE(menu, nullptr);
+  RECT first{}, last{};
+  ASSERT_TRUE(GetMenuItemRect(main, menu, 0, &first));
+  ASSERT_TRUE(GetMenuItemRect(main, menu, GetMenuItemCount(menu) - 1, &last));
+  const RECT band{first.left, first.top, last.right, first.bottom};
   // Five titles of text: far more than the one colour of an empty bar.
-  const std::vector<COLORREF> titles = audit::OnScreen(bar.rcBar);
+  const std::vector<COLORREF> titles = audit::OnScreen(band);
   const COLORREF back = titles.empty() ? CLR_INVALID : titles.back();
   const auto text = std::count_if(titles.begin(), titles.end(), [&](COLORREF c) { return c != back; });
   EXPECT_GT(text, 100) << "the menu bar shows as an empty band";

@@ -40,8 +40,8 @@ Findings Audit(ui::Form& form);
 // Presses a key as the program's message loop receives it, on the focus.
 void PressKey(WPARAM virtualKey);
 
-// Esc pressed in a modal form ends it as Cancel does; call it from the modal
-// hook, last.
+// Esc pressed in a modal form ends it as its Cancel button (or, without one,
+// its close box) does; call it from the modal hook, last.
 Findings EscapeCancels(ui::Form& form);
 
 // The screen's pixels inside a rectangle of screen coordinates, as the display
