@@ -74,13 +74,13 @@ TEST_F(FirstSight, TheMenuBarShowsItsTitlesAndTheHangingWindowItsPicture) {
   ASSERT_TRUE(testsupport::PumpUntil([&] { return IsWindowVisible(main) != FALSE; }));
   Settle();
 
-  // The band the titles take, from the first to the last.
-  HMENU menu = GetMenu(main);
-  ASSERT_NE(menu, nullptr);
-  RECT first{}, last{};
-  ASSERT_TRUE(GetMenuItemRect(main, menu, 0, &first));
-  ASSERT_TRUE(GetMenuItemRect(main, menu, GetMenuItemCount(menu) - 1, &last));
-  const RECT band{first.left, first.top, last.right, first.bottom};
+  // The menu bar: the band of a menu's height just above the client area
+  // (another process's menu itself cannot be asked under Wine).
+  POINT client{0, 0};
+  ClientToScreen(main, &client);
+  RECT area{};
+  GetClientRect(main, &area);
+  const RECT band{client.x, client.y - GetSystemMetrics(SM_CYMENU), client.x + area.right, client.y};
   // Five titles of text: far more than the one colour of an empty bar.
   const std::vector<COLORREF> titles = audit::OnScreen(band);
   const COLORREF back = titles.empty() ? CLR_INVALID : titles.back();
