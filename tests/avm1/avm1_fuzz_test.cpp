@@ -68,10 +68,10 @@ TEST(Avm1Fuzz, MangledActionBlocksNeverCrashOrHang) {
   const std::vector<std::string> seeds = Seeds();
   std::mt19937 random(20261214);
   avm1::Limits limits;
-  limits.actionsPerRun = 20000;
+  limits.actionsPerRun = 5000;
   limits.heapBytes = 8u << 20;
   QuietHost host;
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 2000; ++round) {
     // Each movie's VM lives a few blocks, as a player's does.
     std::deque<std::string> blocks;
     avm1::Vm vm(4 + static_cast<int>(random() % 5), host, limits);

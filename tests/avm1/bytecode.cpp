@@ -25,7 +25,7 @@ Asm& Asm::Raw(uint8_t code, const std::string& data) {
 }
 
 Asm& Asm::Push(const std::string& item) { return Raw(avm1::op::Push, item); }
-Asm& Asm::Str(std::string_view s) { return Push("\x00" + Cstr(s)); }
+Asm& Asm::Str(std::string_view s) { return Push(std::string(1, '\0') + Cstr(s)); }
 Asm& Asm::Num(double d) {
   uint64_t bits;
   std::memcpy(&bits, &d, 8);

@@ -142,7 +142,7 @@ TEST(Avm1Vm, RecursionStopsAt256Levels) {
   Asm program;
   program.Function2("f", {{1, "n"}}, 2, 0, body).Num(1).Call("f", 1);
   EXPECT_FALSE(run(program));
-  EXPECT_EQ(run.host.lines.size(), 256u - 1);  // the top-level run is the first level
+  ASSERT_EQ(run.host.lines.size(), 256u - 1);  // the top-level run is the first level
   EXPECT_EQ(run.host.lines.back(), "255");
 }
 
