@@ -18,7 +18,7 @@
 
 #include "sound/mixer.h"
 #include "sound/soundTags.h"
-#include "swf/renderer.h"
+#include "swf/player.h"
 
 namespace sound {
 

@@ -7,7 +7,7 @@
 
 #include "sound/movieSound.h"
 #include "sound/offline.h"
-#include "swf/renderer.h"
+#include "swf/player.h"
 #include "tests/sound/soundFixtures.h"
 
 namespace {
