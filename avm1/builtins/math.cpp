@@ -1,0 +1,59 @@
+// Math: the functions and constants. random() draws from the VM's own
+// generator, so runs repeat.
+#include <cmath>
+
+#include "avm1/builtins/builtins.h"
+
+namespace avm1 {
+
+namespace {
+
+template <double (*F)(double)>
+Value Unary(Vm& vm, const Value&, const Args& args) {
+  return Value::Number(F(vm.ToNumber(args[0])));
+}
+
+double Round(double d) { return std::floor(d + 0.5); }
+
+}  // namespace
+
+void InstallMath(Vm& vm) {
+  Object* math = vm.NewObject();
+  vm.DefineValue(vm.Global(), "Math", Value::Obj(math));
+  const struct { const char* name; double value; } kConstants[] = {
+      {"E", M_E}, {"LN10", M_LN10}, {"LN2", M_LN2}, {"LOG10E", M_LOG10E}, {"LOG2E", M_LOG2E},
+      {"PI", M_PI}, {"SQRT1_2", M_SQRT1_2}, {"SQRT2", M_SQRT2}};
+  for (const auto& c : kConstants) vm.DefineValue(math, c.name, Value::Number(c.value), kDontEnum | kDontDelete | kReadOnly);
+  const struct { const char* name; NativeFn fn; } kFunctions[] = {
+      {"abs", Unary<std::fabs>}, {"acos", Unary<std::acos>}, {"asin", Unary<std::asin>},
+      {"atan", Unary<std::atan>}, {"ceil", Unary<std::ceil>}, {"cos", Unary<std::cos>},
+      {"exp", Unary<std::exp>}, {"floor", Unary<std::floor>}, {"log", Unary<std::log>},
+      {"round", Unary<Round>}, {"sin", Unary<std::sin>}, {"sqrt", Unary<std::sqrt>},
+      {"tan", Unary<std::tan>},
+  };
+  for (const auto& f : kFunctions) vm.DefineMethod(math, f.name, f.fn);
+  vm.DefineMethod(math, "atan2", [](Vm& vm, const Value&, const Args& args) {
+    return Value::Number(std::atan2(vm.ToNumber(args[0]), vm.ToNumber(args[1])));
+  });
+  vm.DefineMethod(math, "pow", [](Vm& vm, const Value&, const Args& args) {
+    return Value::Number(std::pow(vm.ToNumber(args[0]), vm.ToNumber(args[1])));
+  });
+  const auto extreme = [](bool max) {
+    return [max](Vm& vm, const Value&, const Args& args) {
+      double r = max ? -INFINITY : INFINITY;
+      for (const Value& v : args) {
+        const double d = vm.ToNumber(v);
+        if (std::isnan(d)) return Value::Number(NAN);
+        r = max ? std::max(r, d) : std::min(r, d);
+      }
+      return Value::Number(r);
+    };
+  };
+  vm.DefineMethod(math, "max", extreme(true));
+  vm.DefineMethod(math, "min", extreme(false));
+  vm.DefineMethod(math, "random", [](Vm& vm, const Value&, const Args&) {
+    return Value::Number(static_cast<double>(vm.NextRandom() >> 8) / 16777216.0);
+  });
+}
+
+}  // namespace avm1

@@ -1,0 +1,179 @@
+// String: the constructor, String.fromCharCode and String.prototype. From
+// SWF 6 strings are UTF-8 and methods count characters; before, bytes.
+#include <cmath>
+
+#include "avm1/builtins/builtins.h"
+#include "avm1/text.h"
+
+namespace avm1 {
+
+namespace {
+
+using Chars = std::vector<uint32_t>;
+
+Chars Decode(Vm& vm, const std::string& s) {
+  Chars out;
+  out.reserve(s.size());
+  if (vm.Version() < 6) {
+    for (unsigned char c : s) out.push_back(c);
+    return out;
+  }
+  for (size_t pos = 0; pos < s.size();) out.push_back(NextChar(s, pos));
+  return out;
+}
+
+Value Encode(Vm& vm, const Chars& c, size_t from, size_t to) {
+  std::string out;
+  for (size_t i = from; i < to && i < c.size(); ++i) {
+    if (vm.Version() < 6) out.push_back(static_cast<char>(c[i]));
+    else AppendChar(out, c[i]);
+  }
+  return vm.NewString(std::move(out));
+}
+
+std::string ThisString(Vm& vm, const Value& self) {
+  if (Object* o = self.ObjectOrNull(); o && o->kind == Kind::String) return vm.ToString(o->internal);
+  return vm.ToString(self);
+}
+
+double Integer(Vm& vm, const Value& v, double fallback) {
+  if (v.IsUndefined()) return fallback;
+  const double d = vm.ToNumber(v);
+  return std::isnan(d) ? 0 : std::trunc(d);
+}
+
+size_t ClampIndex(double d, size_t size) {
+  return static_cast<size_t>(std::clamp(d, 0.0, static_cast<double>(size)));
+}
+
+ptrdiff_t Find(const Chars& s, const Chars& what, size_t from, bool last) {
+  if (what.size() > s.size()) return -1;
+  if (last) {
+    for (size_t i = std::min(from, s.size() - what.size()) + 1; i-- > 0;)
+      if (std::equal(what.begin(), what.end(), s.begin() + static_cast<ptrdiff_t>(i))) return static_cast<ptrdiff_t>(i);
+    return -1;
+  }
+  for (size_t i = from; i + what.size() <= s.size(); ++i)
+    if (std::equal(what.begin(), what.end(), s.begin() + static_cast<ptrdiff_t>(i))) return static_cast<ptrdiff_t>(i);
+  return -1;
+}
+
+Value Split(Vm& vm, const Value& self, const Args& args) {
+  const Chars s = Decode(vm, ThisString(vm, self));
+  std::vector<Value> parts;
+  const double limit = args[1].IsUndefined() ? 4294967295.0 : vm.ToNumber(args[1]);
+  if (args[0].IsUndefined()) {
+    parts.push_back(Encode(vm, s, 0, s.size()));
+  } else {
+    const Chars sep = Decode(vm, vm.ToString(args[0]));
+    if (sep.empty()) {
+      for (size_t i = 0; i < s.size(); ++i) parts.push_back(Encode(vm, s, i, i + 1));
+    } else {
+      size_t start = 0;
+      for (;;) {
+        const ptrdiff_t at = Find(s, sep, start, false);
+        if (at < 0) break;
+        parts.push_back(Encode(vm, s, start, static_cast<size_t>(at)));
+        start = static_cast<size_t>(at) + sep.size();
+      }
+      parts.push_back(Encode(vm, s, start, s.size()));
+    }
+  }
+  if (limit >= 0 && limit < static_cast<double>(parts.size())) parts.resize(static_cast<size_t>(limit));
+  return Value::Obj(vm.NewArray(std::move(parts)));
+}
+
+}  // namespace
+
+void InstallString(Vm& vm) {
+  Object* proto = vm.NewObject();
+  Function* ctor = vm.DefineClass("String", [](Vm& vm, const Value& self, const Args& args) {
+    const Value s = args.size() ? Value::String(vm.ToStr(args[0])) : vm.NewString("");
+    Object* o = self.ObjectOrNull();
+    if (o && o->kind == Kind::Plain && o->proto == vm.Prototype("String")) {
+      o->kind = Kind::String;
+      o->internal = s;
+      return Value();
+    }
+    return s;
+  }, proto);
+  vm.DefineMethod(ctor, "fromCharCode", [](Vm& vm, const Value&, const Args& args) {
+    Chars c;
+    for (const Value& v : args) c.push_back(static_cast<uint32_t>(vm.ToInt32(v)) & 0xFFFF);
+    return Encode(vm, c, 0, c.size());
+  });
+  const NativeFn value = [](Vm& vm, const Value& self, const Args&) { return vm.NewString(ThisString(vm, self)); };
+  vm.DefineMethod(proto, "toString", value);
+  vm.DefineMethod(proto, "valueOf", value);
+  vm.DefineMethod(proto, "charAt", [](Vm& vm, const Value& self, const Args& args) {
+    const Chars s = Decode(vm, ThisString(vm, self));
+    const double i = Integer(vm, args[0], 0);
+    if (i < 0 || i >= static_cast<double>(s.size())) return vm.NewString("");
+    return Encode(vm, s, static_cast<size_t>(i), static_cast<size_t>(i) + 1);
+  });
+  vm.DefineMethod(proto, "charCodeAt", [](Vm& vm, const Value& self, const Args& args) {
+    const Chars s = Decode(vm, ThisString(vm, self));
+    const double i = Integer(vm, args[0], 0);
+    if (i < 0 || i >= static_cast<double>(s.size())) return Value::Number(NAN);
+    return Value::Number(s[static_cast<size_t>(i)]);
+  });
+  vm.DefineMethod(proto, "concat", [](Vm& vm, const Value& self, const Args& args) {
+    std::string out = ThisString(vm, self);
+    for (const Value& v : args) out += vm.ToString(v);
+    return vm.NewString(std::move(out));
+  });
+  const auto indexOf = [](bool last) {
+    return [last](Vm& vm, const Value& self, const Args& args) {
+      const Chars s = Decode(vm, ThisString(vm, self));
+      const Chars what = Decode(vm, vm.ToString(args[0]));
+      double from = Integer(vm, args[1], last ? static_cast<double>(s.size()) : 0);
+      if (last && from < 0) return Value::Number(-1);
+      from = std::clamp(from, 0.0, static_cast<double>(s.size()));
+      return Value::Number(static_cast<double>(Find(s, what, static_cast<size_t>(from), last)));
+    };
+  };
+  vm.DefineMethod(proto, "indexOf", indexOf(false));
+  vm.DefineMethod(proto, "lastIndexOf", indexOf(true));
+  vm.DefineMethod(proto, "slice", [](Vm& vm, const Value& self, const Args& args) {
+    const Chars s = Decode(vm, ThisString(vm, self));
+    const double n = static_cast<double>(s.size());
+    double from = Integer(vm, args[0], 0), to = Integer(vm, args[1], n);
+    if (from < 0) from += n;
+    if (to < 0) to += n;
+    const size_t a = ClampIndex(from, s.size()), b = ClampIndex(to, s.size());
+    return a < b ? Encode(vm, s, a, b) : vm.NewString("");
+  });
+  vm.DefineMethod(proto, "substring", [](Vm& vm, const Value& self, const Args& args) {
+    const Chars s = Decode(vm, ThisString(vm, self));
+    size_t a = ClampIndex(Integer(vm, args[0], 0), s.size());
+    size_t b = ClampIndex(Integer(vm, args[1], static_cast<double>(s.size())), s.size());
+    if (a > b) std::swap(a, b);
+    return Encode(vm, s, a, b);
+  });
+  vm.DefineMethod(proto, "substr", [](Vm& vm, const Value& self, const Args& args) {
+    const Chars s = Decode(vm, ThisString(vm, self));
+    const double n = static_cast<double>(s.size());
+    double from = Integer(vm, args[0], 0);
+    if (from < 0) from += n;
+    const size_t a = ClampIndex(from, s.size());
+    const double length = Integer(vm, args[1], n);
+    if (length <= 0) return vm.NewString("");
+    return Encode(vm, s, a, a + ClampIndex(length, s.size() - a));
+  });
+  vm.DefineMethod(proto, "split", Split);
+  const auto changeCase = [](bool upper) {
+    return [upper](Vm& vm, const Value& self, const Args&) {
+      Chars s = Decode(vm, ThisString(vm, self));
+      for (uint32_t& c : s) {
+        const bool ascii = c < 128, latin = c >= 0xC0 && c <= 0xFE && c != 0xD7 && c != 0xF7;
+        if (upper && ((ascii && c >= 'a' && c <= 'z') || (latin && c >= 0xE0))) c -= 32;
+        else if (!upper && ((ascii && c >= 'A' && c <= 'Z') || (latin && c <= 0xDE))) c += 32;
+      }
+      return Encode(vm, s, 0, s.size());
+    };
+  };
+  vm.DefineMethod(proto, "toUpperCase", changeCase(true));
+  vm.DefineMethod(proto, "toLowerCase", changeCase(false));
+}
+
+}  // namespace avm1

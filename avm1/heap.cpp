@@ -1,0 +1,91 @@
+#include "avm1/heap.h"
+
+#include <cctype>
+
+#include "avm1/object.h"
+
+namespace avm1 {
+
+void Marker::Mark(const Value& v) {
+  if (v.IsString()) Mark(v.AsStr());
+  else if (v.IsObject()) Mark(static_cast<Cell*>(v.AsObject()));
+}
+
+void Str::Trace(Marker& m) { m.Mark(key); }
+
+Heap::~Heap() {
+  for (Cell* c = cells_; c;) {
+    Cell* next = c->nextCell;
+    delete c;
+    c = next;
+  }
+}
+
+void Heap::Charge(size_t bytes) {
+  bytes_ += bytes;
+  if (bytes_ > limit_) {
+    bytes_ -= bytes;
+    throw ScriptAbort("script memory limit reached");
+  }
+}
+
+Str* Heap::NewString(std::string text) {
+  Charge(sizeof(Str) + text.capacity());
+  Str* s = new Str(std::move(text));
+  Link(s);
+  return s;
+}
+
+Str* Heap::Intern(std::string_view text) {
+  auto it = interned_.find(text);
+  if (it != interned_.end()) return it->second;
+  Str* s = NewString(std::string(text));
+  s->interned = true;
+  interned_.emplace(std::string_view(s->text), s);
+  return s;
+}
+
+Str* Heap::Key(Str* s, bool foldCase) {
+  if (s->key) return s->key;
+  Str* key;
+  if (foldCase) {
+    std::string lower = s->text;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    key = Intern(lower);
+  } else {
+    key = s->interned ? s : Intern(s->text);
+  }
+  key->key = key;  // a canonical name is its own key
+  s->key = key;
+  return key;
+}
+
+void Heap::Collect(const std::function<void(Marker&)>& roots) {
+  Marker m;
+  roots(m);
+  for (Cell* c = cells_; c; c = c->nextCell)
+    if (c->pinned) m.Mark(c);
+  while (!m.gray_.empty()) {
+    Cell* c = m.gray_.back();
+    m.gray_.pop_back();
+    c->Trace(m);
+  }
+  size_t live = 0;
+  Cell** link = &cells_;
+  while (Cell* c = *link) {
+    if (c->marked) {
+      c->marked = false;
+      live += c->Bytes();
+      link = &c->nextCell;
+      continue;
+    }
+    *link = c->nextCell;
+    if (auto* s = dynamic_cast<Str*>(c); s && s->interned) interned_.erase(std::string_view(s->text));
+    delete c;
+  }
+  bytes_ = live;
+  nextCollection_ = std::max<size_t>(live * 2, 4u << 20);
+  ++collections_;
+}
+
+}  // namespace avm1

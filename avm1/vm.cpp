@@ -1,0 +1,421 @@
+#include "avm1/vm.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "avm1/builtins/builtins.h"
+#include "avm1/conversions.h"
+#include "avm1/frame.h"
+#include "avm1/names.h"
+
+namespace avm1 {
+
+namespace {
+constexpr int kMaxProtoDepth = 256;  // a __proto__ loop stops here
+}
+
+struct Timer {
+  int id;
+  Value fn;
+  Value self;
+  Str* method;  // setInterval(obj, "name", ...): looked up at each call
+  double intervalMs;
+  double dueMs;
+  std::vector<Value> args;
+  bool repeat;
+};
+
+Vm::Vm(int swfVersion, Host& host, Limits limits)
+    : version_(swfVersion), host_(host), limits_(limits), heap_(limits.heapBytes),
+      names_(std::make_unique<Names>()) {
+#define AVM1_NAME_INIT(field, text) names_->field = heap_.Key(heap_.Intern(text), CaseInsensitive());
+  AVM1_NAMES(AVM1_NAME_INIT)
+#undef AVM1_NAME_INIT
+#define AVM1_NAME_PIN(field, text) names_->field->pinned = true;
+  AVM1_NAMES(AVM1_NAME_PIN)
+#undef AVM1_NAME_PIN
+  objectProto_ = heap_.New<Object>(nullptr);
+  functionProto_ = heap_.New<Object>(objectProto_);
+  global_ = heap_.New<Object>(objectProto_);
+  arrayProto_ = heap_.New<ArrayObject>(objectProto_);
+  InstallBuiltins(*this);
+  stringProto_ = Prototype("String");
+  numberProto_ = Prototype("Number");
+  booleanProto_ = Prototype("Boolean");
+}
+
+Vm::~Vm() = default;
+
+Object* Vm::Prototype(std::string_view className) {
+  auto it = classes_.find(std::string(className));
+  return it == classes_.end() ? nullptr : it->second;
+}
+
+uint32_t Vm::NextRandom() {
+  uint32_t x = randomState_;
+  x ^= x << 13;
+  x ^= x >> 17;
+  x ^= x << 5;
+  return randomState_ = x;
+}
+
+// ---- Creating objects
+
+Str* Vm::Key(std::string_view name) { return heap_.Key(heap_.Intern(name), CaseInsensitive()); }
+
+Object* Vm::NewObject(Object* proto) { return heap_.New<Object>(proto ? proto : objectProto_); }
+
+ArrayObject* Vm::NewArray(std::vector<Value> items) {
+  heap_.Charge(items.size() * sizeof(Value));
+  ArrayObject* a = heap_.New<ArrayObject>(arrayProto_);
+  a->items = std::move(items);
+  return a;
+}
+
+Function* Vm::NewNative(NativeFn fn, Object* prototypeProperty) {
+  Function* f = heap_.New<Function>(functionProto_);
+  f->native = std::move(fn);
+  if (prototypeProperty) {
+    DefineValue(f, "prototype", Value::Obj(prototypeProperty));
+    DefineValue(prototypeProperty, "constructor", Value::Obj(f));
+  }
+  return f;
+}
+
+void Vm::DefineValue(Object* on, std::string_view name, const Value& v, uint16_t flags) {
+  Str* key = Key(name);
+  if (Property* p = on->FindOwn(key)) {
+    p->value = v;
+    p->getter = p->setter = nullptr;
+    p->flags = flags;
+    return;
+  }
+  heap_.Charge(sizeof(Property));
+  on->AddOwn(heap_.Intern(name), key, v, flags);
+}
+
+Function* Vm::DefineMethod(Object* on, std::string_view name, NativeFn fn, uint16_t flags) {
+  Function* f = NewNative(std::move(fn));
+  DefineValue(on, name, Value::Obj(f), flags);
+  return f;
+}
+
+Function* Vm::DefineClass(std::string_view name, NativeFn ctor, Object* prototype) {
+  Function* f = NewNative(std::move(ctor), prototype);
+  DefineValue(global_, name, Value::Obj(f));
+  classes_[std::string(name)] = prototype;
+  return f;
+}
+
+// ---- Properties
+
+bool Vm::Lookup(Object* obj, Str* key, const Value& self, Value& out, int depth) {
+  for (Object* o = obj; o && depth < kMaxProtoDepth; o = o->proto, ++depth) {
+    if (Property* p = o->FindOwn(key)) {
+      if (!p->IsVirtual()) {
+        out = p->value;
+        return true;
+      }
+      if (frames_.size() >= static_cast<size_t>(limits_.maxCallDepth)) Abort("getter recursion");
+      out = Call(Value::Obj(p->getter), self, Args(nullptr, 0));
+      return true;
+    }
+    if (o->GetNative(*this, key, out)) return true;
+  }
+  return false;
+}
+
+Value Vm::GetMember(const Value& target, Str* name) {
+  Str* key = Key(name);
+  Object* obj;
+  Value self = target;
+  switch (target.type()) {
+    case Type::Undefined:
+    case Type::Null: return Value();
+    case Type::String:
+      if (key == names_->length)
+        return Value::Number(static_cast<double>(target.AsStr()->text.size()));
+      obj = stringProto_;
+      break;
+    case Type::Number: obj = numberProto_; break;
+    case Type::Boolean: obj = booleanProto_; break;
+    case Type::Object:
+      obj = target.AsObject();
+      if (obj->kind == Kind::Super) {
+        auto* super = static_cast<SuperObject*>(obj);
+        self = super->self;
+        obj = super->base ? super->base->proto : nullptr;
+      }
+      break;
+    default: return Value();
+  }
+  if (!obj) return Value();
+  if (key == names_->proto) return Value::Obj(obj == target.ObjectOrNull() ? obj->proto : obj);
+  Value out;
+  if (Lookup(obj, key, self, out)) return out;
+  Value resolve;
+  if (key != names_->resolve && Lookup(obj, names_->resolve, self, resolve) && IsCallable(resolve)) {
+    const Value name = Value::String(key);
+    return Call(resolve, self, Args(&name, 1));
+  }
+  return Value();
+}
+
+bool Vm::HasProperty(Object* obj, Str* name) {
+  Str* key = Key(name);
+  int depth = 0;
+  Value ignored;
+  for (Object* o = obj; o && depth < kMaxProtoDepth; o = o->proto, ++depth)
+    if (o->FindOwn(key) || o->GetNative(*this, key, ignored)) return true;
+  return false;
+}
+
+void Vm::SetMember(const Value& target, Str* name, const Value& value) {
+  Str* key = Key(name);
+  Object* obj = target.ObjectOrNull();
+  if (!obj) return;
+  if (obj->kind == Kind::Super) obj = static_cast<SuperObject*>(obj)->self.ObjectOrNull();
+  if (!obj) return;
+  if (key == names_->proto) {
+    if (value.IsObject() || value.IsNull()) {
+      Object* proto = value.ObjectOrNull();
+      for (Object* o = proto; o; o = o->proto)
+        if (o == obj) return;  // no prototype cycles
+      obj->proto = proto;
+    }
+    return;
+  }
+  Value v = value;
+  if (obj->watches) {
+    auto it = obj->watches->find(key);
+    if (it != obj->watches->end()) {
+      const Object::Watch w = it->second;
+      Value old;
+      if (Property* p = obj->FindOwn(key); p && !p->IsVirtual()) old = p->value;
+      const Value args[] = {Value::String(name), old, v, w.userData};
+      TempRoots keep(*this, {v, w.userData, Value::Obj(w.callback)});
+      obj->watches->erase(key);  // a watcher's own writes are not watched again
+      v = Call(Value::Obj(w.callback), target, Args(args, 4));
+      if (!obj->watches) obj->watches = std::make_unique<std::unordered_map<Str*, Object::Watch>>();
+      obj->watches->emplace(key, w);
+    }
+  }
+  if (obj->SetNative(*this, key, v)) return;
+  if (Property* p = obj->FindOwn(key)) {
+    if (p->IsVirtual()) {
+      if (p->setter) Call(Value::Obj(p->setter), Value::Obj(obj), Args(&v, 1));
+    } else if (!(p->flags & kReadOnly)) {
+      p->value = v;
+    }
+    return;
+  }
+  int depth = 0;
+  for (Object* o = obj->proto; o && depth < kMaxProtoDepth; o = o->proto, ++depth) {
+    if (Property* p = o->FindOwn(key); p && p->IsVirtual()) {
+      if (p->setter) Call(Value::Obj(p->setter), Value::Obj(obj), Args(&v, 1));
+      return;
+    }
+  }
+  heap_.Charge(sizeof(Property));
+  obj->AddOwn(name, key, v);
+}
+
+bool Vm::DeleteMember(Object* obj, Str* name) {
+  Str* key = Key(name);
+  Property* p = obj->FindOwn(key);
+  if (!p || (p->flags & kDontDelete)) return false;
+  return obj->RemoveOwn(key);
+}
+
+bool Vm::InstanceOf(Object* obj, Object* ctor) {
+  const Value proto = GetMember(Value::Obj(ctor), names_->prototype);
+  Object* p = proto.ObjectOrNull();
+  if (!p) return false;
+  int depth = 0;
+  for (Object* o = obj->proto; o && depth < kMaxProtoDepth; o = o->proto, ++depth) {
+    if (o == p) return true;
+    // Interfaces an AS2 class declares with implements.
+    const Property* declared = o->FindOwn(Key(kImplements));
+    Object* list = declared ? declared->value.ObjectOrNull() : nullptr;
+    if (list && list->kind == Kind::Array) {
+      for (const Value& i : static_cast<ArrayObject*>(list)->items)
+        if (i.IsObject() && GetMember(i, names_->prototype).ObjectOrNull() == p) return true;
+    }
+  }
+  return false;
+}
+
+// ---- Calls
+
+Value Vm::Call(const Value& fnValue, const Value& self, const Args& args, Object* superBase) {
+  Function* fn = AsFunction(fnValue);
+  if (!fn) return Value();
+  if (fn->native) {
+    ++nativeDepth_;
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{nativeDepth_};
+    return fn->native(*this, self, args);
+  }
+  return ExecuteFunction(fn, self, args, superBase);
+}
+
+Value Vm::Construct(const Value& ctorValue, const Args& args) {
+  Function* ctor = AsFunction(ctorValue);
+  if (!ctor) return Value();
+  const Value protoValue = GetMember(ctorValue, names_->prototype);
+  Object* obj = NewObject(protoValue.IsObject() ? protoValue.AsObject() : objectProto_);
+  TempRoots keep(*this, {Value::Obj(obj)});
+  obj->AddOwn(names_->constructor2, names_->constructor2, ctorValue, kDontEnum);
+  if (version_ < 7) obj->AddOwn(names_->constructor, names_->constructor, ctorValue, kDontEnum);
+  const Value r = Call(ctorValue, Value::Obj(obj), args, obj->proto);
+  if (ctor->native && r.IsObject()) return r;
+  return Value::Obj(obj);
+}
+
+void Vm::Abort(const std::string& why) { throw ScriptAbort(why); }
+
+void Vm::TraceUncaught(const Value& v) {
+  host_.Trace("Warning: Uncaught exception, " + ToString(v));
+}
+
+Value Vm::RunTopLevel(const std::function<Value()>& body, bool* ok) {
+  const bool outermost = runDepth_ == 0;
+  if (outermost) actionsLeft_ = limits_.actionsPerRun;
+  const size_t stack = stack_.size(), registers = registers_.size(), frames = frames_.size();
+  const size_t temps = temps_.size();
+  ++runDepth_;
+  Value result;
+  *ok = true;
+  try {
+    result = body();
+  } catch (const ScriptThrow& t) {
+    *ok = false;
+    try {
+      TraceUncaught(t.value);
+    } catch (...) {
+    }
+  } catch (const ScriptAbort&) {
+    *ok = false;
+    if (!outermost) {
+      --runDepth_;
+      throw;
+    }
+  }
+  --runDepth_;
+  stack_.resize(stack);
+  registers_.resize(registers);
+  frames_.resize(frames);
+  temps_.resize(temps);
+  return result;
+}
+
+Value Vm::CallMethod(Object* obj, std::string_view name, std::initializer_list<Value> args) {
+  if (!obj) return Value();
+  bool ok;
+  return RunTopLevel([&] {
+    const Value self = Value::Obj(obj);
+    const Value fn = GetMember(self, Key(name));
+    return Call(fn, self, Args(args.begin(), args.size()));
+  }, &ok);
+}
+
+Value Vm::CallFunction(const Value& fn, const Value& self, const std::vector<Value>& args) {
+  bool ok;
+  return RunTopLevel([&] { return Call(fn, self, Args(args.data(), args.size())); }, &ok);
+}
+
+// ---- Timers
+
+int Vm::AddTimer(const Value& fn, const Value& self, Str* method, double intervalMs,
+                 std::vector<Value> args, bool repeat) {
+  auto t = std::make_unique<Timer>();
+  t->id = nextTimerId_++;
+  t->fn = fn;
+  t->self = self;
+  t->method = method;
+  t->intervalMs = std::max(intervalMs, 1.0);
+  t->dueMs = host_.NowMs() + t->intervalMs;
+  t->args = std::move(args);
+  t->repeat = repeat;
+  timers_.push_back(std::move(t));
+  return timers_.back()->id;
+}
+
+void Vm::ClearTimer(int id) {
+  for (auto& t : timers_)
+    if (t && t->id == id) t.reset();
+}
+
+void Vm::RunTimers() {
+  const double now = host_.NowMs();
+  // Timers added while these run wait for the next tick.
+  const size_t count = timers_.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (!timers_[i] || timers_[i]->dueMs > now) continue;
+    Timer& t = *timers_[i];
+    const int id = t.id;
+    const Value fn = t.method ? GetMember(t.self, t.method) : t.fn;
+    const Value self = t.self;
+    const std::vector<Value> args = t.args;
+    if (t.repeat) t.dueMs = std::max(t.dueMs + t.intervalMs, now);
+    else timers_[i].reset();
+    TempRoots keep(*this, {fn, self});
+    CallFunction(fn, self, args);
+    (void)id;
+  }
+  timers_.erase(std::remove(timers_.begin(), timers_.end(), nullptr), timers_.end());
+}
+
+Value Vm::RegisteredClass(const std::string& symbol) const {
+  auto it = registeredClasses_.find(symbol);
+  return it == registeredClasses_.end() ? Value() : it->second;
+}
+
+void Vm::RegisterClass(const std::string& symbol, const Value& ctor) {
+  if (ctor.IsNullish()) registeredClasses_.erase(symbol);
+  else registeredClasses_[symbol] = ctor;
+}
+
+// ---- Collection
+
+void Vm::MarkRoots(Marker& m) {
+  m.Mark(global_);
+  m.Mark(objectProto_);
+  m.Mark(functionProto_);
+  m.Mark(arrayProto_);
+  for (auto& [name, proto] : classes_) m.Mark(proto);
+  for (const Value& v : stack_) m.Mark(v);
+  for (const Value& v : registers_) m.Mark(v);
+  for (const Value& v : temps_) m.Mark(v);
+  for (auto& [symbol, ctor] : registeredClasses_) m.Mark(ctor);
+  for (Frame* f : frames_) {
+    m.Mark(f->scope);
+    m.Mark(f->baseScope);
+    m.Mark(f->target);
+    m.Mark(f->baseTarget);
+    m.Mark(f->self);
+    m.Mark(f->callee);
+    m.Mark(f->superBase);
+    m.Mark(f->activation);
+    m.Mark(f->arguments);
+    m.Mark(f->result);
+    if (f->pool)
+      for (const Value& v : *f->pool) m.Mark(v);
+  }
+  for (auto& t : timers_) {
+    if (!t) continue;
+    m.Mark(t->fn);
+    m.Mark(t->self);
+    m.Mark(t->method);
+    for (const Value& v : t->args) m.Mark(v);
+  }
+  host_.MarkRoots(m);
+}
+
+void Vm::Collect() {
+  heap_.Collect([this](Marker& m) { MarkRoots(m); });
+}
+
+}  // namespace avm1
