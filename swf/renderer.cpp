@@ -133,6 +133,7 @@ void Renderer::DrawInstance(const DisplayObject& inst, const Matrix& parent, con
 
 void Renderer::DrawContent(const DisplayObject& inst, const Matrix& m, const ColorTransform& cx, Context& ctx,
                          const uint8_t* mask, int level) {
+  if (inst.drawing) DrawShape(*inst.drawing, m, cx, ctx, mask, nullptr);  // a script's drawing, below the children
   if (!inst.ch) {  // the root, or a clip made by a script
     if (inst.clip) DrawList(*inst.clip, m, cx, ctx, mask, level + 1);
     return;

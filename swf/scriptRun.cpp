@@ -1,0 +1,20 @@
+#include "swf/scriptRun.h"
+
+#include "swf/player.h"
+
+namespace swf {
+
+int RunMovie(const std::shared_ptr<const Document>& movie, int ticks,
+             const std::function<void(const std::string&)>& trace) {
+  PlayerOutput output;
+  output.trace = trace;
+  Player player(movie, output);
+  int played = 0;
+  while (played < ticks && !player.QuitRequested()) {
+    player.Tick();
+    ++played;
+  }
+  return played;
+}
+
+}  // namespace swf
