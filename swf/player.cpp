@@ -328,16 +328,16 @@ void Player::Construct(DisplayObject& obj) {
 void Player::Remove(DisplayObject& obj) {
   DisplayObject* parent = obj.parent;
   const int depth = obj.depth;
-  Forget(obj, true);
+  Forget(obj);
   if (parent && parent->clip) parent->clip->list.erase(depth);
 }
 
 // Takes `obj` and what it holds off the execution list, children first, and
 // queues their unload events; their script objects outlive them.
-void Player::Forget(DisplayObject& obj, bool unload) {
+void Player::Forget(DisplayObject& obj) {
   if (obj.clip)
-    for (auto& [depth, child] : obj.clip->list) Forget(child, unload);
-  if (unload && obj.object) {
+    for (auto& [depth, child] : obj.clip->list) Forget(child);
+  if (obj.object) {
     Job job;
     job.object = obj.object;
     job.event = kEventUnload;
@@ -534,13 +534,21 @@ void Player::CloneSprite(avm1::Object* clip, const std::string& name, int depth)
 }
 
 void Player::RemoveSprite(avm1::Object* clip) {
-  DisplayObject* obj = Find(clip);
-  if (obj && obj != &root_ && obj->depth >= kScriptDepthBase && obj->depth < kScriptDepthBase + kMaxScriptDepth)
-    Remove(*obj);
+  if (DisplayObject* obj = Find(clip)) RemoveByScript(*obj);
+}
+
+// Scripts remove only what sits at a script's depths; the timeline's own stay.
+void Player::RemoveByScript(DisplayObject& obj) {
+  if (obj.parent && obj.depth >= kScriptDepthBase && obj.depth < kScriptDepthBase + kMaxScriptDepth) Remove(obj);
 }
 
 void Player::StartDrag(avm1::Object* clip, bool lockCenter, const double* rect) {
   if (DisplayObject* obj = Find(clip)) StartDrag(*obj, lockCenter, rect);
+}
+
+bool Player::Alive(avm1::Object* clip) {
+  auto* object = dynamic_cast<ClipObject*>(clip);
+  return !object || object->display();
 }
 
 void Player::MarkRoots(avm1::Marker& marker) {

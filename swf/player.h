@@ -94,6 +94,7 @@ class Player : public avm1::Host {
   DisplayObject* Create(DisplayObject& parent, int depth, const Character* ch, uint16_t id, const std::string& name);
   void Construct(DisplayObject& obj);
   void Remove(DisplayObject& obj);
+  void RemoveByScript(DisplayObject& obj);
   void Goto(DisplayObject& clip, int frame, bool play);
   bool SwapDepths(DisplayObject& obj, int depth);
   DisplayObject* Duplicate(DisplayObject& obj, const std::string& name, int depth);
@@ -141,6 +142,7 @@ class Player : public avm1::Host {
   void RemoveSprite(avm1::Object* clip) override;
   void StartDrag(avm1::Object* clip, bool lockCenter, const double* rect) override;
   void MarkRoots(avm1::Marker& marker) override;
+  bool Alive(avm1::Object* clip) override;
 
   void Start();
   void Advance(DisplayObject& obj);
@@ -151,7 +153,7 @@ class Player : public avm1::Host {
   void ConstructClass(ClipObject& object);
   void SetProperties(DisplayObject& obj, const PlaceOp& op);
   void SetButtonState(DisplayObject& button, uint8_t state);
-  void Forget(DisplayObject& obj, bool unload);
+  void Forget(DisplayObject& obj);
   void QueueEvent(DisplayObject& obj, uint32_t event, Queue queue);
   void QueueCode(DisplayObject& obj, std::string_view code, Queue queue);
   void MarkObjects(const DisplayObject& obj, avm1::Marker& marker);

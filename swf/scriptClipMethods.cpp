@@ -25,10 +25,11 @@ DisplayObject* Self(const Value& self) {
 Player& PlayerOf(Vm& vm) { return static_cast<Player&>(vm.host()); }
 
 // A script depth argument as a display-list depth; false when out of range.
+// Depths wrap to 32 bits as integers do in scripts.
 bool ScriptDepth(Vm& vm, const Value& v, int& out) {
-  const double d = vm.ToNumber(v);
-  if (!std::isfinite(d) || d < -kScriptDepthBase || d >= kMaxScriptDepth) return false;
-  out = static_cast<int>(d) + kScriptDepthBase;
+  const int32_t d = vm.ToInt32(v);
+  if (d < -kScriptDepthBase || d >= kMaxScriptDepth) return false;
+  out = d + kScriptDepthBase;
   return true;
 }
 
@@ -234,25 +235,25 @@ struct MethodEntry {
 };
 
 const MethodEntry kClipMethods[] = {
-    {"play", [](Vm&, const Value& self, const Args&) {
-       if (DisplayObject* obj = Self(self); obj && obj->clip) obj->clip->playing = true;
+    // The frame actions' own rules, through the host they go to.
+    {"play", [](Vm& vm, const Value& self, const Args&) {
+       vm.host().Play(self.ObjectOrNull());
        return Value();
      }},
-    {"stop", [](Vm&, const Value& self, const Args&) {
-       if (DisplayObject* obj = Self(self); obj && obj->clip) obj->clip->playing = false;
+    {"stop", [](Vm& vm, const Value& self, const Args&) {
+       vm.host().Stop(self.ObjectOrNull());
+       return Value();
+     }},
+    {"nextFrame", [](Vm& vm, const Value& self, const Args&) {
+       vm.host().NextFrame(self.ObjectOrNull());
+       return Value();
+     }},
+    {"prevFrame", [](Vm& vm, const Value& self, const Args&) {
+       vm.host().PrevFrame(self.ObjectOrNull());
        return Value();
      }},
     {"gotoAndPlay", [](Vm& vm, const Value& self, const Args& args) { return GotoMethod(vm, self, args, true); }},
     {"gotoAndStop", [](Vm& vm, const Value& self, const Args& args) { return GotoMethod(vm, self, args, false); }},
-    {"nextFrame", [](Vm& vm, const Value& self, const Args&) {
-       if (DisplayObject* obj = Self(self); obj && obj->clip) PlayerOf(vm).Goto(*obj, obj->clip->frame + 1, false);
-       return Value();
-     }},
-    {"prevFrame", [](Vm& vm, const Value& self, const Args&) {
-       if (DisplayObject* obj = Self(self); obj && obj->clip && obj->clip->frame > 0)
-         PlayerOf(vm).Goto(*obj, obj->clip->frame - 1, false);
-       return Value();
-     }},
     {"getDepth", [](Vm&, const Value& self, const Args&) {
        DisplayObject* obj = Self(self);
        return obj && obj->parent ? Value::Number(obj->depth - kScriptDepthBase) : Value();
@@ -286,13 +287,15 @@ const MethodEntry kClipMethods[] = {
      }},
     {"attachMovie", [](Vm& vm, const Value& self, const Args& args) {
        DisplayObject* obj = Self(self);
+       if (!obj || !obj->clip) return Value();
+       const std::string symbol = vm.ToString(args[0]), name = vm.ToString(args[1]);
        int depth = 0;
-       if (!obj || !obj->clip || !ScriptDepth(vm, args[2], depth)) return Value();
+       if (!ScriptDepth(vm, args[2], depth)) return Value();
        Player& player = PlayerOf(vm);
-       const uint16_t id = player.document().Exported(vm.ToString(args[0]));
+       const uint16_t id = player.document().Exported(symbol);
        const Character* ch = id ? player.document().Find(id) : nullptr;
        if (!ch || ch->kind != CharacterKind::Sprite) return Value();
-       DisplayObject* made = player.Create(*obj, depth, ch, id, vm.ToString(args[1]));
+       DisplayObject* made = player.Create(*obj, depth, ch, id, name);
        if (!made) return Value();
        CopyProperties(vm, args[3], made->object);
        player.Construct(*made);
@@ -300,29 +303,31 @@ const MethodEntry kClipMethods[] = {
      }},
     {"createEmptyMovieClip", [](Vm& vm, const Value& self, const Args& args) {
        DisplayObject* obj = Self(self);
+       if (!obj || !obj->clip) return Value();
+       const std::string name = vm.ToString(args[0]);
        int depth = 0;
-       if (!obj || !obj->clip || !ScriptDepth(vm, args[1], depth)) return Value();
+       if (!ScriptDepth(vm, args[1], depth)) return Value();
        Player& player = PlayerOf(vm);
-       DisplayObject* made = player.Create(*obj, depth, nullptr, 0, vm.ToString(args[0]));
+       DisplayObject* made = player.Create(*obj, depth, nullptr, 0, name);
        if (!made) return Value();
        player.Construct(*made);
        return Value::Obj(made->object);
      }},
     {"duplicateMovieClip", [](Vm& vm, const Value& self, const Args& args) {
        DisplayObject* obj = Self(self);
+       if (!obj) return Value();
+       const std::string name = vm.ToString(args[0]);
        int depth = 0;
-       if (!obj || !ScriptDepth(vm, args[1], depth)) return Value();
+       if (!ScriptDepth(vm, args[1], depth)) return Value();
        Player& player = PlayerOf(vm);
-       DisplayObject* made = player.Duplicate(*obj, vm.ToString(args[0]), depth);
+       DisplayObject* made = player.Duplicate(*obj, name, depth);
        if (!made) return Value();
        CopyProperties(vm, args[2], made->object);
        player.Construct(*made);
        return Value::Obj(made->object);
      }},
     {"removeMovieClip", [](Vm& vm, const Value& self, const Args&) {
-       DisplayObject* obj = Self(self);
-       if (obj && obj->parent && obj->depth >= kScriptDepthBase && obj->depth < kScriptDepthBase + kMaxScriptDepth)
-         PlayerOf(vm).Remove(*obj);
+       if (DisplayObject* obj = Self(self)) PlayerOf(vm).RemoveByScript(*obj);
        return Value();
      }},
     {"getBounds", Bounds},
