@@ -111,7 +111,7 @@ double Vm::ToNumber(const Value& v) {
     case Type::Number: return v.AsNumber();
     case Type::String: return StringToNumber(v.AsStr()->text, version_ >= 5 ? std::nan("") : 0);
     case Type::Object: {
-      const Value p = ToPrimitive(v);
+      const Value p = ToPrimitive(v, Hint::Number);
       return p.IsObject() ? std::numeric_limits<double>::quiet_NaN() : ToNumber(p);
     }
   }
@@ -163,12 +163,12 @@ bool Vm::ToBoolean(const Value& v) const {
   return false;
 }
 
-Value Vm::ToPrimitive(const Value& v, bool preferString) {
+Value Vm::ToPrimitive(const Value& v, Hint hint) {
   if (!v.IsObject()) return v;
   Object* o = v.AsObject();
   std::string fixed;
   if (o->StringForm(*this, fixed)) return NewString(std::move(fixed));
-  if (preferString || o->kind == Kind::Date) return NewString(ToString(v));
+  if (hint == Hint::String || (hint == Hint::Default && o->kind == Kind::Date)) return NewString(ToString(v));
   const Value method = GetMember(v, names_->valueOf);
   if (IsCallable(method)) {
     const Value r = Call(method, v, Args(nullptr, 0));
@@ -246,7 +246,7 @@ bool Vm::LooseEquals(const Value& a, const Value& b) {
 }
 
 Value Vm::LessThan(const Value& a, const Value& b) {
-  const Value pa = ToPrimitive(a), pb = ToPrimitive(b);
+  const Value pa = ToPrimitive(a, Hint::Number), pb = ToPrimitive(b, Hint::Number);
   if (pa.IsString() && pb.IsString()) return Value::Bool(pa.AsStr()->text < pb.AsStr()->text);
   const double x = ToNumber(pa), y = ToNumber(pb);
   if (std::isnan(x) || std::isnan(y)) return Value();

@@ -1,5 +1,6 @@
 #include "avm1/heap.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "avm1/object.h"

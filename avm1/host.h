@@ -20,6 +20,9 @@ class Host {
   virtual void Trace(const std::string& line) = 0;
   // The player's clock in ms since the movie started (getTimer, timers).
   virtual double NowMs() = 0;
+  // What `new Date()` reads, in ms since 1970 UTC: by default a fixed start
+  // plus the player's clock, so a movie's runs repeat.
+  virtual double DateNowMs() { return 1767225600000.0 + NowMs(); }  // 2026-01-01
 
   // getURL("FSCommand:cmd", args) and fscommand(cmd, args).
   virtual void Fscommand(const std::string& /*command*/, const std::string& /*args*/) {}
@@ -49,6 +52,10 @@ class Host {
   // `rect` is left, top, right, bottom, or null when unconstrained.
   virtual void StartDrag(Object* /*clip*/, bool /*lockCenter*/, const double* /*rect*/) {}
   virtual void StopDrag() {}
+
+  // False once a clip has left the display list: a frame script running on
+  // it stops at its next call or timeline action.
+  virtual bool Alive(Object* /*clip*/) { return true; }
 
   // Marks the script objects the display list holds (clips, their handlers).
   virtual void MarkRoots(Marker&) {}

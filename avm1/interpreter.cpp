@@ -1,9 +1,12 @@
 // The dispatch loop: one switch over the action codes. Script exceptions
 // travel as ScriptThrow and are caught by Try or at the top-level run;
 // bounds raise ScriptAbort, which only the top-level run catches.
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <unordered_set>
 
 #include "avm1/conversions.h"
 #include "avm1/frame.h"
@@ -19,11 +22,19 @@ namespace {
 
 enum class Exit { End, Return, Jump };
 
+constexpr int kMaxBlockDepth = 64;
+
 // GetProperty / SetProperty by index.
 constexpr const char* kPropertyNames[] = {
     "_x", "_y", "_xscale", "_yscale", "_currentframe", "_totalframes", "_alpha", "_visible",
     "_width", "_height", "_rotation", "_target", "_framesloaded", "_name", "_droptarget", "_url",
     "_highquality", "_focusrect", "_soundbuftime", "_quality", "_xmouse", "_ymouse"};
+
+// A count read from the stack, at most `most` (NaN and negatives are 0).
+size_t Count(double n, size_t most) { return n > 0 ? (n < static_cast<double>(most) ? static_cast<size_t>(n) : most) : 0; }
+
+// A frame number or depth from a script: finite values within int range.
+int ToFrameInt(double d) { return std::isfinite(d) ? static_cast<int>(std::clamp(d, -1e9, 1e9)) : 0; }
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
@@ -37,6 +48,7 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
 struct Interpreter {
   Vm& vm;
   Frame& f;
+  int blockDepth = 0;  // nested with and try blocks
 
   void Push(const Value& v) {
     if (vm.stack_.size() - f.stackBase >= vm.limits_.maxStack) vm.Abort("stack overflow");
@@ -63,7 +75,7 @@ struct Interpreter {
   std::vector<Value> PopArgs() {
     const double n = PopNumber();
     const size_t available = vm.stack_.size() - f.stackBase;
-    const size_t count = n > 0 ? std::min(static_cast<size_t>(n), available) : 0;
+    const size_t count = Count(n, available);
     std::vector<Value> args(count);
     for (size_t i = 0; i < count; ++i) args[i] = Pop();
     return args;
@@ -108,11 +120,11 @@ struct Interpreter {
         if (clip) vm.host_.GotoLabel(clip, std::string(text), play);
         return;
       }
-      if (clip) vm.host_.GotoFrame(clip, static_cast<int>(n) - 1 + bias, play);
+      if (clip) vm.host_.GotoFrame(clip, ToFrameInt(n) - 1 + bias, play);
       return;
     }
     const double n = vm.ToNumber(frame);
-    if (clip && std::isfinite(n)) vm.host_.GotoFrame(clip, static_cast<int>(n) - 1 + bias, play);
+    if (clip && std::isfinite(n)) vm.host_.GotoFrame(clip, ToFrameInt(n) - 1 + bias, play);
   }
 
   void GetUrl(const std::string& url, const std::string& window, int method, bool loadTarget,
@@ -161,7 +173,7 @@ struct Interpreter {
   void EnumerateNames(Object* obj, std::vector<Str*>& out) {
     std::vector<Object*> chain;
     for (Object* o = obj; o && chain.size() < 256; o = o->proto) chain.push_back(o);
-    std::vector<Str*> seenKeys;
+    std::unordered_set<Str*> seenKeys;
     std::vector<std::vector<Str*>> levels(chain.size());
     for (size_t i = 0; i < chain.size(); ++i) {
       Object* o = chain[i];
@@ -178,10 +190,7 @@ struct Interpreter {
         bool shadowed = false;
         for (size_t j = 0; j < i && !shadowed; ++j)
           if (chain[j]->FindOwn(key)) shadowed = true;
-        bool seen = false;
-        for (Str* k : seenKeys) seen = seen || k == key;
-        if (shadowed || seen) continue;
-        seenKeys.push_back(key);
+        if (shadowed || !seenKeys.insert(key).second) continue;
         out.push_back(name);
       }
     }
@@ -226,11 +235,32 @@ struct Interpreter {
     return vm.Call(fn, objValue, a, holder);
   }
 
+  // Calls and timeline actions can take the running frame script's clip off
+  // the stage; the script stops there.
+  static bool MayRemoveClips(uint8_t action) {
+    switch (action) {
+      case op::CallFunction: case op::CallMethod: case op::NewObject: case op::NewMethod:
+      case op::GotoFrame: case op::GotoFrame2: case op::GoToLabel: case op::NextFrame:
+      case op::PrevFrame: case op::RemoveSprite: case op::CloneSprite: case op::Call:
+      case op::SetMember: case op::SetVariable:
+        return true;
+      default:
+        return false;
+    }
+  }
+  bool TargetGone() { return !f.callee && f.baseTarget && !vm.host_.Alive(f.baseTarget); }
+
   Exit Run(size_t begin, size_t end);
   Exit RunTry(Operands& in, size_t next, size_t& after);
 };
 
 Exit Interpreter::Run(size_t begin, size_t end) {
+  if (blockDepth > kMaxBlockDepth) vm.Abort("blocks nested too deeply");
+  ++blockDepth;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{blockDepth};
   const std::string_view code = f.code;
   end = std::min(end, code.size());
   size_t pc = begin;
@@ -421,8 +451,8 @@ Exit Interpreter::Run(size_t begin, size_t end) {
         const std::string& s = PopStr()->text;
         const bool mb = action == op::MBStringExtract;
         const size_t length = mb ? CharCount(s) : s.size();
-        const size_t from = index < 1 || std::isnan(index) ? 0 : std::min(static_cast<size_t>(index) - 1, length);
-        const size_t take = count < 0 || std::isnan(count) ? length - from : std::min(static_cast<size_t>(count), length - from);
+        const size_t from = index >= 1 ? Count(index - 1, length) : 0;
+        const size_t take = count < 0 || std::isnan(count) ? length - from : Count(count, length - from);
         if (mb) {
           const size_t a = ByteOffset(s, from), b = ByteOffset(s, from + take);
           Push(String(s.substr(a, b - a)));
@@ -565,7 +595,7 @@ Exit Interpreter::Run(size_t begin, size_t end) {
         const double n = PopNumber();
         Object* obj = vm.NewObject();
         Push(Value::Obj(obj));  // rooted while the pairs are read
-        const size_t pairs = n > 0 ? std::min(static_cast<size_t>(n), (vm.stack_.size() - f.stackBase - 1) / 2) : 0;
+        const size_t pairs = Count(n, (vm.stack_.size() - f.stackBase - 1) / 2);
         std::vector<std::pair<Str*, Value>> props(pairs);
         const Value self = Pop();
         for (auto& [name, value] : props) {
@@ -580,7 +610,7 @@ Exit Interpreter::Run(size_t begin, size_t end) {
       case op::InitArray: {
         const double n = PopNumber();
         const size_t available = vm.stack_.size() - f.stackBase;
-        const size_t count = n > 0 ? std::min(static_cast<size_t>(n), available) : 0;
+        const size_t count = Count(n, available);
         std::vector<Value> items(count);
         for (Value& v : items) v = Pop();
         Push(Value::Obj(vm.NewArray(std::move(items))));
@@ -718,7 +748,7 @@ Exit Interpreter::Run(size_t begin, size_t end) {
       case op::WaitForFrame: case op::WaitForFrame2: {
         int frame;
         if (action == op::WaitForFrame) frame = in.U16();
-        else frame = static_cast<int>(PopNumber()) - 1;
+        else frame = ToFrameInt(PopNumber()) - 1;
         const uint8_t skip = in.U8();
         if (f.target && vm.host_.FrameLoaded(f.target, frame)) break;
         pc = next;
@@ -754,7 +784,7 @@ Exit Interpreter::Run(size_t begin, size_t end) {
         const double depth = PopNumber();
         const std::string name = vm.ToString(Pop());
         Object* clip = ClipOrTarget(Pop());
-        if (clip && std::isfinite(depth)) vm.host_.CloneSprite(clip, name, static_cast<int>(depth));
+        if (clip && std::isfinite(depth)) vm.host_.CloneSprite(clip, name, ToFrameInt(depth));
         break;
       }
       case op::RemoveSprite: {
@@ -791,6 +821,7 @@ Exit Interpreter::Run(size_t begin, size_t end) {
       case op::FSCommand2: PopArgs(); break;
       default: break;  // unknown actions are skipped, as Flash Player does
     }
+    if (MayRemoveClips(action) && TargetGone()) return Exit::End;
     pc = next;
   }
 }
@@ -964,6 +995,16 @@ std::string Vm::TargetPathOf(Object* clip) {
   return "";
 }
 
+// One name of a target path, from `cur`.
+Object* Vm::PathStep(Object* cur, std::string_view segment) {
+  if (const int level = LevelNumber(segment); level >= 0) return host_.Level(level);
+  Str* key = Key(segment);
+  if (key == names_->root) return host_.Level(0);
+  if (key == names_->global) return global_;
+  if (key == names_->this_) return cur;
+  return GetMember(Value::Obj(cur), key).ObjectOrNull();
+}
+
 Object* Vm::ResolveTarget(Object* from, std::string_view path) {
   Object* cur = from;
   size_t i = 0;
@@ -979,16 +1020,7 @@ Object* Vm::ResolveTarget(Object* from, std::string_view path) {
       const size_t stop = path.find_first_of("/.", i);
       const std::string_view segment = path.substr(i, stop == std::string_view::npos ? std::string_view::npos : stop - i);
       i = stop == std::string_view::npos ? path.size() : stop;
-      if (segment.empty()) {
-      } else if (const int level = LevelNumber(segment); level >= 0) {
-        cur = host_.Level(level);
-      } else {
-        Str* key = Key(segment);
-        if (key == names_->root) cur = host_.Level(0);
-        else if (key == names_->global) cur = global_;
-        else if (key == names_->this_) {
-        } else cur = GetMember(Value::Obj(cur), key).ObjectOrNull();
-      }
+      if (!segment.empty()) cur = PathStep(cur, segment);
     }
     if (i < path.size() && (path[i] == '/' || path[i] == '.') && path.compare(i, 2, "..") != 0) ++i;
   }

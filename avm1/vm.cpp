@@ -141,6 +141,8 @@ Value Vm::GetMember(const Value& target, Str* name) {
     case Type::Boolean: obj = booleanProto_; break;
     case Type::Object:
       obj = target.AsObject();
+      if (obj->kind == Kind::String && key == names_->length && obj->internal.IsString())
+        return Value::Number(static_cast<double>(obj->internal.AsStr()->text.size()));
       if (obj->kind == Kind::Super) {
         auto* super = static_cast<SuperObject*>(obj);
         self = super->self;
@@ -251,6 +253,8 @@ Value Vm::Call(const Value& fnValue, const Value& self, const Args& args, Object
   Function* fn = AsFunction(fnValue);
   if (!fn) return Value();
   if (fn->native) {
+    // Natives that call back into natives (a cyclic array's join) count too.
+    if (nativeDepth_ >= limits_.maxCallDepth) Abort("256 levels of recursion were exceeded");
     ++nativeDepth_;
     struct Leave {
       int& depth;
@@ -355,7 +359,6 @@ void Vm::RunTimers() {
   for (size_t i = 0; i < count; ++i) {
     if (!timers_[i] || timers_[i]->dueMs > now) continue;
     Timer& t = *timers_[i];
-    const int id = t.id;
     const Value fn = t.method ? GetMember(t.self, t.method) : t.fn;
     const Value self = t.self;
     const std::vector<Value> args = t.args;
@@ -363,7 +366,6 @@ void Vm::RunTimers() {
     else timers_[i].reset();
     TempRoots keep(*this, {fn, self});
     CallFunction(fn, self, args);
-    (void)id;
   }
   timers_.erase(std::remove(timers_.begin(), timers_.end(), nullptr), timers_.end());
 }

@@ -126,7 +126,9 @@ class Vm {
   std::string ToString(const Value& v);
   Str* ToStr(const Value& v);
   bool ToBoolean(const Value& v) const;
-  Value ToPrimitive(const Value& v, bool preferString = false);
+  enum class Hint { Default, Number, String };
+  // Default means Number, except for a Date (String), as `+` treats them.
+  Value ToPrimitive(const Value& v, Hint hint = Hint::Default);
   int32_t ToInt32(const Value& v);
   Object* ToObject(const Value& v);  // boxes primitives; null for undefined/null
   const char* TypeOf(const Value& v) const;
@@ -168,6 +170,7 @@ class Vm {
   Value GetVariable(Frame& f, Str* name);
   void SetVariable(Frame& f, Str* name, const Value& v);
   bool Lookup(Object* obj, Str* key, const Value& self, Value& out, int depth = 0);
+  Object* PathStep(Object* cur, std::string_view segment);
   void TraceUncaught(const Value& v);
 
   int version_;

@@ -1,5 +1,6 @@
 // The global functions: conversions, timers, escape and the clock.
 #include <cmath>
+#include <cctype>
 #include <cstdlib>
 
 #include "avm1/builtins/builtins.h"

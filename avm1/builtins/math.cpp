@@ -21,8 +21,9 @@ void InstallMath(Vm& vm) {
   Object* math = vm.NewObject();
   vm.DefineValue(vm.Global(), "Math", Value::Obj(math));
   const struct { const char* name; double value; } kConstants[] = {
-      {"E", M_E}, {"LN10", M_LN10}, {"LN2", M_LN2}, {"LOG10E", M_LOG10E}, {"LOG2E", M_LOG2E},
-      {"PI", M_PI}, {"SQRT1_2", M_SQRT1_2}, {"SQRT2", M_SQRT2}};
+      {"E", 2.718281828459045}, {"LN10", 2.302585092994046}, {"LN2", 0.6931471805599453},
+      {"LOG10E", 0.4342944819032518}, {"LOG2E", 1.4426950408889634}, {"PI", 3.141592653589793},
+      {"SQRT1_2", 0.7071067811865476}, {"SQRT2", 1.4142135623730951}};
   for (const auto& c : kConstants) vm.DefineValue(math, c.name, Value::Number(c.value), kDontEnum | kDontDelete | kReadOnly);
   const struct { const char* name; NativeFn fn; } kFunctions[] = {
       {"abs", Unary<std::fabs>}, {"acos", Unary<std::acos>}, {"asin", Unary<std::asin>},

@@ -1,4 +1,6 @@
 // Object: the constructor, Object.prototype and ASSetPropFlags.
+#include <algorithm>
+
 #include "avm1/builtins/builtins.h"
 #include "avm1/names.h"
 

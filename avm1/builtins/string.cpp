@@ -1,5 +1,6 @@
 // String: the constructor, String.fromCharCode and String.prototype. From
 // SWF 6 strings are UTF-8 and methods count characters; before, bytes.
+#include <algorithm>
 #include <cmath>
 
 #include "avm1/builtins/builtins.h"
