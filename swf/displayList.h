@@ -62,6 +62,12 @@ struct Clip {
 // A movie clip: a sprite, the root or a clip a script made (no character).
 inline bool IsMovieClip(const Character* ch) { return !ch || ch->kind == CharacterKind::Sprite; }
 
+// A script's 1-based frame number as a 0-based index; -1 for none.
+inline int FrameIndex(double n) {
+  if (!(n >= 1)) return -1;
+  return n > 1 << 20 ? 1 << 20 : static_cast<int>(n) - 1;
+}
+
 // Sets an object's matrix and the scale and rotation scripts read from it.
 void SetMatrix(DisplayObject& obj, const Matrix& m);
 // Rebuilds the matrix from the scale and rotation a script set, keeping the place.

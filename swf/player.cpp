@@ -519,10 +519,7 @@ void Player::CallFrame(avm1::Object* clip, const avm1::Value& frame) {
   const Timeline& timeline = *obj->clip->timeline;
   int index = -1;
   if (frame.IsString()) index = timeline.FindLabel(frame.AsStr()->text);
-  if (index < 0) {
-    const double n = vm_->ToNumber(frame);
-    if (std::isfinite(n)) index = static_cast<int>(n) - 1;
-  }
+  if (index < 0) index = FrameIndex(vm_->ToNumber(frame));
   if (index < 0 || static_cast<size_t>(index) >= timeline.scripts.size()) return;
   for (std::string_view code : timeline.scripts[index].actions) vm_->RunActions(code, obj->object);
 }

@@ -40,8 +40,7 @@ int FrameArgument(Vm& vm, const DisplayObject& obj, const Value& v) {
     const int labelled = obj.clip->timeline->FindLabel(v.AsStr()->text);
     if (labelled >= 0) return labelled;
   }
-  const double n = vm.ToNumber(v);
-  return std::isfinite(n) ? static_cast<int>(n) - 1 : -1;
+  return FrameIndex(vm.ToNumber(v));
 }
 
 void CopyProperties(Vm& vm, const Value& from, avm1::Object* to) {

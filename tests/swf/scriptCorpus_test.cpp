@@ -22,6 +22,10 @@ namespace {
 const std::map<std::string, std::string> kExpectedFailures = {
 };
 
+// Movies not run at all: they stop the test process under the sanitizers.
+const std::map<std::string, std::string> kNotRun = {
+};
+
 struct Entry {
   std::string name, stratum, notes;
   int frames = 0;
@@ -116,6 +120,13 @@ TEST(ScriptCorpus, MoviesTraceWhatFlashPlayerTraced) {
   int passes = 0, total = 0;
   for (const Entry& e : ReadManifest(corpus / "MANIFEST.tsv")) {
     const fs::path dir = corpus / "dev" / e.name;
+    auto& [stratumPasses, stratumTotal] = strata[e.stratum];
+    ++stratumTotal;
+    ++total;
+    if (const auto skipped = kNotRun.find(e.name); skipped != kNotRun.end()) {
+      std::printf("%-40s %-10s not run (%s)\n", e.name.c_str(), e.stratum.c_str(), skipped->second.c_str());
+      continue;
+    }
     std::shared_ptr<const swf::Document> movie = swf::LoadDocument(ReadText(dir / "test.swf"));
     std::string output;
     if (movie->header.ok())
@@ -126,9 +137,6 @@ TEST(ScriptCorpus, MoviesTraceWhatFlashPlayerTraced) {
     size_t firstDiff = 0;
     for (; pass && firstDiff < ours.size(); ++firstDiff)
       if (!SameLine(ours[firstDiff], theirs[firstDiff], approx)) pass = false;
-    auto& [stratumPasses, stratumTotal] = strata[e.stratum];
-    ++stratumTotal;
-    ++total;
     if (pass) ++stratumPasses, ++passes;
     const auto expected = kExpectedFailures.find(e.name);
     std::printf("%-40s %-10s %s\n", e.name.c_str(), e.stratum.c_str(),
