@@ -21,7 +21,6 @@ class TableControl : public Control {
 class Label : public TableControl {
  public:
   void Create(HWND parent, const ControlSpec& design) override;
-  int CaptionWidth() const override;
 };
 
 class Button : public TableControl {
@@ -30,7 +29,6 @@ class Button : public TableControl {
   int modalResult = mrNone;
   void Create(HWND parent, const ControlSpec& design) override;
   void Click();  // as the user would
-  int CaptionWidth() const override;
  protected:
   bool OnCommand(WORD code, WORD id, LRESULT& result) override;
 };
@@ -51,7 +49,6 @@ class CheckBox : public TableControl {
   bool Checked() const;
   void SetChecked(bool on);  // does not fire onClick
   void Click();
-  int CaptionWidth() const override;
  protected:
   bool OnCommand(WORD code, WORD id, LRESULT& result) override;
 };
@@ -75,14 +72,10 @@ class ComboBox : public TableControl {
   bool OnCommand(WORD code, WORD id, LRESULT& result) override;
 };
 
-// Containers take children from the table rows naming them as parent. A
-// group box paints its inside in its container's colour and passes its
-// children's notifications and colour questions on to the form.
+// Containers take children from the table rows naming them as parent.
 class GroupBox : public TableControl {
  public:
   void Create(HWND parent, const ControlSpec& design) override;
- protected:
-  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 };
 
 enum class Bevel { None, Raised, Lowered };
@@ -192,7 +185,6 @@ class FlatButton : public Image {
   int modalResult = mrNone;
   void Create(HWND parent, const ControlSpec& design) override;
   void Click();
-  int CaptionWidth() const override;
  protected:
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
   void Paint(HDC dc, const RECT& client) override;
