@@ -478,7 +478,7 @@ Exit Interpreter::Run(size_t begin, size_t end) {
       }
       case op::MBAsciiToChar: {
         std::string s;
-        AppendChar(s, static_cast<uint32_t>(vm.ToInt32(Pop())) & 0x1FFFFF);
+        AppendUtf8(s, static_cast<uint32_t>(vm.ToInt32(Pop())) & 0x1FFFFF);
         Push(String(std::move(s)));
         break;
       }

@@ -20,7 +20,7 @@ namespace {
 
 constexpr COLORREF kTeal = RGB(0, 128, 128);
 
-const ControlSpec kLayout[] = {
+const ControlDesign kLayout[] = {
     {"img_new", Kind::Image, 16, 10, 32, 32},
     {"img_property", Kind::Image, 16, 10, 32, 32, "", kHidden},
     {"Label7", Kind::Label, 60, 20, 300, 17, "Download a Flash item Directly", kBold},

@@ -20,7 +20,7 @@ constexpr int kSearchPanelHeight = 70;
 constexpr int kSearchGrowth = 30;
 constexpr int kSearchGrowLimit = 600;
 
-const ControlSpec kControls[] = {
+const ControlDesign kControls[] = {
     {"Img_url", Kind::Image, 8, 4, 32, 32, "", 0},
     {"Img_cache", Kind::Image, 8, 4, 32, 32, "", kHidden},
     {"lbl_url", Kind::Label, 48, 14, 330, 16, "List all Flash items within this webpage", kBold},

@@ -18,7 +18,7 @@ namespace {
 constexpr UINT kProgressMessage = WM_APP + 40;
 constexpr UINT kDoneMessage = WM_APP + 41;
 
-const ControlSpec kControls[] = {
+const ControlDesign kControls[] = {
     {"lblArchive", Kind::Label, 8, 12, 56, 16, "Archive:", 0},
     {"edtArchive", Kind::Edit, 64, 8, 440, 22, "", kReadOnly | kAnchorRight},
     {"lvMovies", Kind::ListView, 8, 38, 496, 250, "",

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int64_t kDownloadedCategoryId = 2;
 
-const ControlSpec kLayout[] = {
+const ControlDesign kLayout[] = {
     {"Label1", Kind::Label, 24, 32, 84, 17, "Category name:"},
     {"edtcatname", Kind::Edit, 112, 24, 129, 21},
     {"Label2", Kind::Label, 24, 64, 120, 17, "Category path:"},

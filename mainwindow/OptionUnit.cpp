@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kRegistryKey = "SoftWare\\reelkeep";
 
 // The design. Places on a tab are relative to the page.
-const ControlSpec kLayout[] = {
+const ControlDesign kLayout[] = {
     {"pageOptions", Kind::PageControl, 8, 8, 290, 137},
     {"tabGeneral", Kind::Page, 0, 0, 0, 0, "General", 0, "pageOptions"},
     {"chk_pause_movie", Kind::CheckBox, 16, 16, 260, 17, "Pause movie in webpage when shutcut bar appears", 0,

@@ -7,7 +7,7 @@
 using namespace ui;
 
 namespace {
-const ControlSpec kLayout[] = {
+const ControlDesign kLayout[] = {
     {"imgAbout", Kind::Image, 8, 8, 200, 300},
     {"lblProduct", Kind::Label, 220, 16, 200, 20, "Reelkeep", kBold},
     {"lblSlogan", Kind::Label, 220, 44, 200, 48, "Keeps the Flash movies you meet while browsing."},

@@ -31,7 +31,7 @@ namespace {
 
 // The design: the tool bar on top, the status bar below, the two-page list on
 // the left, the item list above the information grid and the preview pane.
-const ControlSpec kLayout[] = {
+const ControlDesign kLayout[] = {
     {"ToolBar1", Kind::ToolBar, 0, 0, 755, 44, "", 0, "", Align::Top},
     {"StatusBar1", Kind::StatusBar, 0, 475, 755, 19, "", 0, "", Align::Bottom},
     {"pnlLeft", Kind::Panel, 0, 44, 177, 431, "", kBevelNone, "", Align::Left},

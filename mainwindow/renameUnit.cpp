@@ -8,7 +8,7 @@ using namespace ui;
 
 namespace {
 
-const ControlSpec kLayout[] = {
+const ControlDesign kLayout[] = {
     {"edtName", Kind::Edit, 16, 24, 345, 21},
     {"Button1", Kind::Button, 240, 64, 59, 25, "&OK", kDefault},
     {"Button2", Kind::Button, 312, 64, 51, 25, "&Cancel", kCancel},

@@ -10,7 +10,7 @@ using namespace ui;
 
 namespace {
 
-const ControlSpec kLayout[] = {
+const ControlDesign kLayout[] = {
     {"Label1", Kind::Label, 32, 30, 60, 17, "Text to find "},
     {"edt_for_search", Kind::Edit, 96, 24, 217, 21},
     {"GroupBox1", Kind::GroupBox, 32, 64, 281, 57, "  Search in  "},

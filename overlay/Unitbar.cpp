@@ -14,7 +14,7 @@ Tstashbar* stashbar = nullptr;
 
 namespace {
 
-const ControlSpec kLayout[] = {
+const ControlDesign kLayout[] = {
     {"Image1", Kind::Image, 0, 0, 74, 26},
     {"btnSaveCat", Kind::HoverImage, 23, 8, 15, 14},
     {"btnOption", Kind::HoverImage, 48, 7, 16, 16},

@@ -10,7 +10,7 @@ using namespace ui;
 TMiniForm* MiniForm = nullptr;
 
 namespace {
-const ControlSpec kLayout[] = {
+const ControlDesign kLayout[] = {
     {"Panel1", Kind::Panel, 0, 0, 40, 40, "", kBevelNone, "", Align::Client},
     {"Image1", Kind::Image, 0, 0, 40, 40, "", 0, "Panel1", Align::Client},
 };

@@ -21,7 +21,7 @@ constexpr COLORREF kPictureMask = RGB(255, 0, 255);
 constexpr int kClientWidth = 571, kClientHeight = 384;
 constexpr int kWheelStep = 40;
 
-const ui::ControlSpec kControls[] = {
+const ui::ControlDesign kControls[] = {
     {"pnlSplit", Kind::Panel, 6, 7, 549, 305, "", ui::kBevelNone},
     {"spl1", Kind::Splitter, 353, 0, 5, 305, "", 0, "pnlSplit", Align::Left},
     {"tvwclass", Kind::TreeView, 358, 0, 191, 305, "", ui::kReadOnly | ui::kShowSelAlways, "pnlSplit", Align::Client},

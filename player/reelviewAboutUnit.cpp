@@ -2,7 +2,7 @@
 
 namespace {
 
-const ui::ControlSpec kControls[] = {
+const ui::ControlDesign kControls[] = {
     {"lblName", ui::Kind::Label, 96, 32, 180, 22, "Flash Player 1.2", ui::kBold | ui::kTransparent},
     {"lblWeb", ui::Kind::Label, 32, 112, 300, 16, "Web: http://www.reelkeep.example/", ui::kTransparent},
     {"lblMail", ui::Kind::Label, 32, 136, 300, 16, "Support: support@reelkeep.example", ui::kTransparent},

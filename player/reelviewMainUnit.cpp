@@ -11,7 +11,7 @@ namespace {
 using ui::Align;
 using ui::Kind;
 
-const ui::ControlSpec kControls[] = {
+const ui::ControlDesign kControls[] = {
     {"pnlAll", Kind::Panel, 0, 0, 492, 398, "", ui::kBevelNone, "", Align::Client},
     {"pnlControler", Kind::Panel, 0, 367, 492, 31, "", ui::kBevelNone | ui::kBorder, "pnlAll", Align::Bottom},
     {"SpeedButton1", Kind::FlatButton, 8, 6, 23, 22, "", 0, "pnlControler"},

@@ -41,15 +41,9 @@ class TagReader {
   void Timeline(std::string_view tags, TimelineSounds& timeline, bool root) {
     swf::Reader r(tags);
     int frame = 0;
-    while (r.Remaining() >= 2) {
-      uint16_t head = 0;
-      r.U16(head);
-      const uint16_t code = head >> 6;
-      uint32_t length = head & 0x3f;
-      if (length == 0x3f && !r.U32(length)) return;
-      if (code == kEnd) return;
-      const std::string_view data = r.Bytes(length);
-      if (data.size() < length) return;
+    uint16_t code = 0;
+    std::string_view data;
+    while (r.Tag(code, data) && code != kEnd) {
       swf::Reader tag(data);
       switch (code) {
         case kShowFrame: ++frame; break;

@@ -5,12 +5,11 @@
 // file. Any failure prints one line to stderr and exits with 1; a usage
 // mistake exits with 2.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "sound/offline.h"
 #include "sound/soundFormat.h"
+#include "swf/toolInput.h"
 
 namespace {
 
@@ -23,11 +22,7 @@ int Fail(const std::string& message, int code = 1) {
 }
 
 bool ParseCount(const std::string& text, int& out) {
-  if (text.empty() || text.size() > 7) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  out = std::stoi(text);
-  return out >= 1 && out <= kMaxTicks;
+  return swf::ParseDecimal(text, out) && out >= 1 && out <= kMaxTicks;
 }
 
 }  // namespace
@@ -52,11 +47,9 @@ int main(int argc, char** argv) {
   }
   if (output.empty()) return Fail(kUsage, 2);
 
-  std::ifstream file(input, std::ios::binary);
-  if (!file) return Fail("cannot read " + input);
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  std::shared_ptr<const swf::Document> movie = swf::LoadDocument(std::move(bytes));
-  if (!movie->header.ok()) return Fail(input + " is not a movie this program reads");
+  std::string error;
+  std::shared_ptr<const swf::Document> movie = swf::LoadMovieFile(input, error);
+  if (!movie) return Fail(error);
   if (frames == 0) frames = movie->header.PlayableFrames();
   if (!sound::WriteWav(output, sound::MixMovie(movie, frames), 2, sound::kOutputRate))
     return Fail("cannot write " + output);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/utf8.h"
+
 namespace swf {
 
 void StyledText::Append(std::u32string_view chars, const TextFormat& format) {
@@ -58,23 +60,7 @@ std::u32string DecodeText(std::string_view bytes, bool utf8) {
 std::string EncodeUtf8(std::u32string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char32_t c : text) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xc0 | c >> 6));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xe0 | c >> 12));
-      out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3f)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-    } else {
-      out.push_back(static_cast<char>(0xf0 | (c >> 18 & 0x07)));
-      out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3f)));
-      out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3f)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-    }
-  }
+  for (char32_t c : text) AppendUtf8(out, c);
   return out;
 }
 

@@ -6,12 +6,11 @@
 // and exits with 1; a usage mistake exits with 2.
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "swf/png.h"
 #include "swf/player.h"
+#include "swf/png.h"
+#include "swf/toolInput.h"
 
 namespace {
 
@@ -20,14 +19,6 @@ const char kUsage[] = "usage: swf2png MOVIE.swf OUT.png [--frame N] [--size WxH]
 int Fail(const std::string& message, int code = 1) {
   std::fprintf(stderr, "swf2png: %s\n", message.c_str());
   return code;
-}
-
-bool ParseInt(const std::string& text, int& out) {
-  if (text.empty() || text.size() > 9) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  out = std::stoi(text);
-  return true;
 }
 
 }  // namespace
@@ -40,11 +31,11 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
     if (arg == "--frame") {
-      if (!hasValue || !ParseInt(argv[++i], frame) || frame < 1) return Fail("--frame needs a number from 1", 2);
+      if (!hasValue || !swf::ParseDecimal(argv[++i], frame) || frame < 1) return Fail("--frame needs a number from 1", 2);
     } else if (arg == "--size") {
       const std::string value = hasValue ? argv[++i] : "";
       const size_t x = value.find('x');
-      if (x == std::string::npos || !ParseInt(value.substr(0, x), width) || !ParseInt(value.substr(x + 1), height) ||
+      if (x == std::string::npos || !swf::ParseDecimal(value.substr(0, x), width) || !swf::ParseDecimal(value.substr(x + 1), height) ||
           width < 1 || height < 1)
         return Fail("--size needs WIDTHxHEIGHT in pixels, such as 550x400", 2);
       if (width > swf::kMaxPictureSide || height > swf::kMaxPictureSide)
@@ -66,17 +57,9 @@ int main(int argc, char** argv) {
   }
   if (input.empty() || output.empty()) return Fail(kUsage, 2);
 
-  std::ifstream file(input, std::ios::binary);
-  if (!file) return Fail("cannot open " + input);
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (bytes.size() > swf::kMaxBodyBytes) return Fail(input + " is too large to be a movie");
-  std::shared_ptr<const swf::Document> movie = swf::LoadDocument(std::move(bytes));
-  switch (movie->header.status) {
-    case swf::SwfStatus::Ok: break;
-    case swf::SwfStatus::Unsupported: return Fail(input + " is an LZMA-compressed movie, which is not supported");
-    case swf::SwfStatus::Damaged: return Fail(input + " is a damaged movie");
-    default: return Fail(input + " is not a SWF movie");
-  }
+  std::string error;
+  std::shared_ptr<const swf::Document> movie = swf::LoadMovieFile(input, error);
+  if (!movie) return Fail(error);
   swf::Player player(movie);
   if (frame > player.TotalFrames())
     return Fail("frame " + std::to_string(frame) + " is beyond the last frame (" +
@@ -94,7 +77,7 @@ int main(int argc, char** argv) {
   picture.width = width;
   picture.height = height;
   player.Render(picture, quality);
-  const std::string error = swf::WritePng(output, picture);
+  error = swf::WritePng(output, picture);
   if (!error.empty()) return Fail(error);
   return 0;
 }

@@ -338,15 +338,9 @@ class Decoder {
 
   void ReadTimeline(Reader& r, Timeline& timeline, int nesting) {
     std::vector<FrameOp> frame;
-    while (r.Remaining() >= 2) {
-      uint16_t head = 0;
-      r.U16(head);
-      const uint16_t code = head >> 6;
-      uint32_t length = head & 0x3f;
-      if (length == 0x3f && !r.U32(length)) break;
-      if (code == kEnd) break;
-      const std::string_view data = r.Bytes(length);
-      if (data.size() < length) break;
+    uint16_t code = 0;
+    std::string_view data;
+    while (r.Tag(code, data) && code != kEnd) {
       if (code == kShowFrame) {
         if (++doc_.ops > kMaxOpsPerMovie) break;  // frames beyond the bound are not kept
         timeline.frames.push_back(std::move(frame));
@@ -794,17 +788,7 @@ class Decoder {
     const bool wide = flags & 0x08;
     const std::string_view table = r.Rest();
     // Offsets are 32 bits wide in a font with wide offsets, 16 otherwise.
-    const auto offset = [&] {
-      uint32_t value = 0;
-      if (wide) {
-        r.U32(value);
-      } else {
-        uint16_t narrow = 0;
-        r.U16(narrow);
-        value = narrow;
-      }
-      return value;
-    };
+    const auto offset = [&] { return r.Sized(wide ? 4 : 2); };
     std::vector<uint32_t> offsets;
     for (int i = 0; i < glyphs; ++i) {
       const uint32_t o = offset();
@@ -830,18 +814,7 @@ class Decoder {
   // The code table, then, with the layout flag, ascent, descent, leading,
   // advances, bounds and kerning. A cut table keeps what was read before it.
   static void ReadFontLayout(Reader& r, uint8_t flags, uint16_t glyphs, Font& font) {
-    const bool wideCodes = flags & 0x04;
-    const auto code = [&] {
-      uint16_t value = 0;
-      if (wideCodes) {
-        r.U16(value);
-      } else {
-        uint8_t narrow = 0;
-        r.U8(narrow);
-        value = narrow;
-      }
-      return value;
-    };
+    const auto code = [&, bytes = flags & 0x04 ? 2 : 1] { return static_cast<uint16_t>(r.Sized(bytes)); };
     for (uint16_t i = 0; i < glyphs && !r.Failed(); ++i) font.codes.push_back(code());
     if (r.Failed()) font.codes.clear();
     if (!(flags & 0x80) || r.Failed()) return;

@@ -43,6 +43,34 @@ class Reader {
     out = lo | static_cast<uint32_t>(hi) << 16;
     return true;
   }
+  // The next tag's code and body, after its header's short or long length;
+  // false when the data ends before the whole tag.
+  bool Tag(uint16_t& code, std::string_view& body) {
+    uint16_t head = 0;
+    if (!U16(head)) return false;
+    code = head >> 6;
+    uint32_t length = head & 0x3f;
+    if (length == 0x3f && !U32(length)) return false;
+    body = Bytes(length);
+    return body.size() == length;
+  }
+  // A little-endian value of 1, 2 or 4 bytes, as a flag of its record says
+  // (fonts' offsets and codes); 0 when the data ends first.
+  uint32_t Sized(int bytes) {
+    uint32_t value = 0;
+    if (bytes == 4) {
+      U32(value);
+    } else if (bytes == 2) {
+      uint16_t narrow = 0;
+      U16(narrow);
+      value = narrow;
+    } else {
+      uint8_t narrow = 0;
+      U8(narrow);
+      value = narrow;
+    }
+    return value;
+  }
   bool Skip(size_t count) {
     AlignToByte();
     if (Remaining() < count) {

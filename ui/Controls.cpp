@@ -24,14 +24,14 @@ void SetFormResult(Control& control, int result) {
 
 // ---- Label -------------------------------------------------------------------
 
-void Label::Create(HWND parent, const ControlSpec& design) {
+void Label::Create(HWND parent, const ControlDesign& design) {
   DWORD style = kChild | SS_NOTIFY | SS_LEFT | SS_NOPREFIX | (design.settings & kBorder ? WS_BORDER : 0);
   CreateSystem("STATIC", style, 0, design.caption, design.left, design.top, design.width, design.height, parent);
 }
 
 // ---- Button ------------------------------------------------------------------
 
-void Button::Create(HWND parent, const ControlSpec& design) {
+void Button::Create(HWND parent, const ControlDesign& design) {
   DWORD style = kChild | WS_TABSTOP | (design.settings & kDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
   CreateSystem("BUTTON", style, 0, design.caption, design.left, design.top, design.width, design.height, parent);
   if (design.settings & kDefault) modalResult = mrNone;
@@ -52,7 +52,7 @@ bool Button::OnCommand(WORD code, WORD, LRESULT&) {
 
 // ---- Edit --------------------------------------------------------------------
 
-void Edit::Create(HWND parent, const ControlSpec& design) {
+void Edit::Create(HWND parent, const ControlDesign& design) {
   DWORD style = kChild | WS_TABSTOP | ES_AUTOHSCROLL;
   if (design.settings & kMultiLine)
     style = (style & ~ES_AUTOHSCROLL) | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL;
@@ -73,7 +73,7 @@ bool Edit::OnCommand(WORD code, WORD, LRESULT&) {
 
 // ---- CheckBox, RadioButton -----------------------------------------------------
 
-void CheckBox::Create(HWND parent, const ControlSpec& design) {
+void CheckBox::Create(HWND parent, const ControlDesign& design) {
   CreateSystem("BUTTON", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, design.caption, design.left, design.top, design.width,
                design.height, parent);
   SetChecked(design.settings & kChecked);
@@ -94,7 +94,7 @@ bool CheckBox::OnCommand(WORD code, WORD, LRESULT&) {
   return true;
 }
 
-void RadioButton::Create(HWND parent, const ControlSpec& design) {
+void RadioButton::Create(HWND parent, const ControlDesign& design) {
   CreateSystem("BUTTON", kChild | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, design.caption, design.left, design.top,
                design.width, design.height, parent);
   SetChecked(design.settings & kChecked);
@@ -102,7 +102,7 @@ void RadioButton::Create(HWND parent, const ControlSpec& design) {
 
 // ---- ComboBox ----------------------------------------------------------------
 
-void ComboBox::Create(HWND parent, const ControlSpec& design) {
+void ComboBox::Create(HWND parent, const ControlDesign& design) {
   bool simple = design.settings & kSimple;
   DWORD style = kChild | WS_TABSTOP | WS_VSCROLL | (simple ? CBS_SIMPLE | CBS_AUTOHSCROLL : CBS_DROPDOWNLIST);
   // A drop-down's window height includes its list.
@@ -140,14 +140,14 @@ bool ComboBox::OnCommand(WORD code, WORD, LRESULT&) {
 
 // ---- GroupBox ----------------------------------------------------------------
 
-void GroupBox::Create(HWND parent, const ControlSpec& design) {
+void GroupBox::Create(HWND parent, const ControlDesign& design) {
   CreateSystem("BUTTON", kChild | BS_GROUPBOX, WS_EX_CONTROLPARENT, design.caption, design.left, design.top, design.width,
                design.height, parent);
 }
 
 // ---- Panel -------------------------------------------------------------------
 
-void Panel::Create(HWND parent, const ControlSpec& design) {
+void Panel::Create(HWND parent, const ControlDesign& design) {
   bevel_ = design.settings & kBevelNone ? Bevel::None : design.settings & kBevelLowered ? Bevel::Lowered : Bevel::Raised;
   CreateOwn({"TPanel"}, kChild | WS_CLIPCHILDREN | (design.settings & kBorder ? WS_BORDER : 0), WS_EX_CONTROLPARENT,
             design.caption, design.left, design.top, design.width, design.height, parent);
@@ -184,9 +184,9 @@ LRESULT Panel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   return Control::WndProc(msg, wp, lp);
 }
 
-void Page::Create(HWND parent, const ControlSpec& design) {
+void Page::Create(HWND parent, const ControlDesign& design) {
   caption = design.caption;
-  ControlSpec page = design;
+  ControlDesign page = design;
   page.settings |= kBevelNone;
   Panel::Create(parent, page);
   align = Align::Client;
@@ -195,7 +195,7 @@ void Page::Create(HWND parent, const ControlSpec& design) {
 
 // ---- PageList ------------------------------------------------------------------
 
-void PageList::Create(HWND parent, const ControlSpec& design) {
+void PageList::Create(HWND parent, const ControlDesign& design) {
   CreateOwn({"TPageList"}, kChild | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, "", design.left, design.top, design.width,
             design.height, parent);
 }
@@ -225,7 +225,7 @@ LRESULT PageList::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- Splitter ----------------------------------------------------------------
 
-void Splitter::Create(HWND parent, const ControlSpec& design) {
+void Splitter::Create(HWND parent, const ControlDesign& design) {
   CreateOwn({"TSplitter"}, kChild, 0, "", design.left, design.top, design.width, design.height, parent);
 }
 
@@ -290,7 +290,7 @@ LRESULT Splitter::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- ProgressBar -------------------------------------------------------------
 
-void ProgressBar::Create(HWND parent, const ControlSpec& design) {
+void ProgressBar::Create(HWND parent, const ControlDesign& design) {
   CreateSystem(PROGRESS_CLASSA, kChild, 0, "", design.left, design.top, design.width, design.height, parent);
   Send(PBM_SETRANGE32, 0, 100);
 }
@@ -301,7 +301,7 @@ void ProgressBar::SetPosition(int percent) { Send(PBM_SETPOS, percent); }
 
 // ---- TrackBar ----------------------------------------------------------------
 
-void TrackBar::Create(HWND parent, const ControlSpec& design) {
+void TrackBar::Create(HWND parent, const ControlDesign& design) {
   CreateSystem(TRACKBAR_CLASSA, kChild | WS_TABSTOP | TBS_HORZ | TBS_AUTOTICKS | TBS_BOTH, 0, "", design.left,
                design.top, design.width, design.height, parent);
   SetRange(0, 100);
@@ -331,7 +331,7 @@ bool TrackBar::OnScroll(WORD code, LRESULT&) {
 
 // ---- Image -------------------------------------------------------------------
 
-void Image::Create(HWND parent, const ControlSpec& design) {
+void Image::Create(HWND parent, const ControlDesign& design) {
   CreateOwn({"TImage"}, kChild | (design.settings & kBorder ? WS_BORDER : 0), 0, design.caption, design.left, design.top,
             design.width, design.height, parent);
 }
@@ -401,7 +401,7 @@ LRESULT Image::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- FlatButton ----------------------------------------------------------------
 
-void FlatButton::Create(HWND parent, const ControlSpec& design) {
+void FlatButton::Create(HWND parent, const ControlDesign& design) {
   CreateOwn({"TFlatButton"}, kChild | WS_TABSTOP, 0, design.caption, design.left, design.top, design.width, design.height,
             parent);
 }
@@ -508,7 +508,7 @@ LRESULT FlatButton::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- HoverImage ----------------------------------------------------------------
 
-void HoverImage::Create(HWND parent, const ControlSpec& design) {
+void HoverImage::Create(HWND parent, const ControlDesign& design) {
   CreateOwn({"TMouseEffectImage"}, kChild, 0, design.caption, design.left, design.top, design.width, design.height, parent);
 }
 

@@ -15,19 +15,19 @@ class ImageList;
 // Every control: the form calls Create with its row and parent window.
 class TableControl : public Control {
  public:
-  virtual void Create(HWND parent, const ControlSpec& design) = 0;
+  virtual void Create(HWND parent, const ControlDesign& design) = 0;
 };
 
 class Label : public TableControl {
  public:
-  void Create(HWND parent, const ControlSpec& design) override;
+  void Create(HWND parent, const ControlDesign& design) override;
 };
 
 class Button : public TableControl {
  public:
   // Clicking sets the form's ModalResult when this is not mrNone.
   int modalResult = mrNone;
-  void Create(HWND parent, const ControlSpec& design) override;
+  void Create(HWND parent, const ControlDesign& design) override;
   void Click();  // as the user would
  protected:
   bool OnCommand(WORD code, WORD id, LRESULT& result) override;
@@ -36,7 +36,7 @@ class Button : public TableControl {
 class Edit : public TableControl {
  public:
   std::function<void()> onChange;
-  void Create(HWND parent, const ControlSpec& design) override;
+  void Create(HWND parent, const ControlDesign& design) override;
   void SetReadOnly(bool on);
   void SelectAll();
  protected:
@@ -45,7 +45,7 @@ class Edit : public TableControl {
 
 class CheckBox : public TableControl {
  public:
-  void Create(HWND parent, const ControlSpec& design) override;
+  void Create(HWND parent, const ControlDesign& design) override;
   bool Checked() const;
   void SetChecked(bool on);  // does not fire onClick
   void Click();
@@ -55,13 +55,13 @@ class CheckBox : public TableControl {
 
 class RadioButton : public CheckBox {
  public:
-  void Create(HWND parent, const ControlSpec& design) override;
+  void Create(HWND parent, const ControlDesign& design) override;
 };
 
 class ComboBox : public TableControl {
  public:
   std::function<void()> onChange;  // selection (or simple-style text) changed
-  void Create(HWND parent, const ControlSpec& design) override;
+  void Create(HWND parent, const ControlDesign& design) override;
   int Add(const std::string& text);
   void Clear();
   int Count() const;
@@ -75,14 +75,14 @@ class ComboBox : public TableControl {
 // Containers take children from the table rows naming them as parent.
 class GroupBox : public TableControl {
  public:
-  void Create(HWND parent, const ControlSpec& design) override;
+  void Create(HWND parent, const ControlDesign& design) override;
 };
 
 enum class Bevel { None, Raised, Lowered };
 
 class Panel : public TableControl {
  public:
-  void Create(HWND parent, const ControlSpec& design) override;
+  void Create(HWND parent, const ControlDesign& design) override;
   void SetBevel(Bevel bevel);
  protected:
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -95,7 +95,7 @@ class Splitter : public TableControl {
  public:
   int minSize = 30;
   std::function<void()> onMoved;
-  void Create(HWND parent, const ControlSpec& design) override;
+  void Create(HWND parent, const ControlDesign& design) override;
   Control* Target() const;
  protected:
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -106,14 +106,14 @@ class Splitter : public TableControl {
 class Page : public Panel {
  public:
   std::string caption;  // the design caption: the page's tab text
-  void Create(HWND parent, const ControlSpec& design) override;
+  void Create(HWND parent, const ControlDesign& design) override;
 };
 
 // A page control without tabs: the page is chosen in code.
 class PageList : public TableControl {
  public:
   std::function<void()> onChange;
-  void Create(HWND parent, const ControlSpec& design) override;
+  void Create(HWND parent, const ControlDesign& design) override;
   virtual void AddPage(Page& page);  // the form adds Page rows naming this list
   int PageCount() const { return static_cast<int>(pages_.size()); }
   Page& PageAt(int index) const { return *pages_.at(index); }
@@ -130,7 +130,7 @@ class PageList : public TableControl {
 // page's design caption; the user picks the page by its tab.
 class PageControl : public PageList {
  public:
-  void Create(HWND parent, const ControlSpec& design) override;
+  void Create(HWND parent, const ControlDesign& design) override;
   void AddPage(Page& page) override;
   void SetActivePage(int index) override;
   HWND Tabs() const { return tabs_; }
@@ -146,7 +146,7 @@ class TrackBar : public TableControl {
  public:
   std::function<void()> onChange;  // the user moved it
   std::function<void()> onClick;   // the user let it go (click or end of drag)
-  void Create(HWND parent, const ControlSpec& design) override;
+  void Create(HWND parent, const ControlDesign& design) override;
   int Position() const;
   void SetPosition(int value);  // no events
   void SetRange(int low, int high);
@@ -158,7 +158,7 @@ class TrackBar : public TableControl {
 // The common control's progress bar, range 0-100.
 class ProgressBar : public TableControl {
  public:
-  void Create(HWND parent, const ControlSpec& design) override;
+  void Create(HWND parent, const ControlDesign& design) override;
   int Position() const;
   void SetPosition(int percent);
 };
@@ -166,7 +166,7 @@ class ProgressBar : public TableControl {
 // A picture (bitmap or icon), clickable.
 class Image : public TableControl {
  public:
-  void Create(HWND parent, const ControlSpec& design) override;
+  void Create(HWND parent, const ControlDesign& design) override;
   void SetBitmap(HBITMAP bitmap);  // not owned
   void SetIcon(HICON icon);        // not owned
   void SetPicture(ImageList* list, int index);
@@ -183,7 +183,7 @@ class Image : public TableControl {
 class FlatButton : public Image {
  public:
   int modalResult = mrNone;
-  void Create(HWND parent, const ControlSpec& design) override;
+  void Create(HWND parent, const ControlDesign& design) override;
   void Click();
  protected:
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -194,7 +194,7 @@ class FlatButton : public Image {
 // A picture that changes while the mouse is over it and while it is pressed.
 class HoverImage : public Image {
  public:
-  void Create(HWND parent, const ControlSpec& design) override;
+  void Create(HWND parent, const ControlDesign& design) override;
   void SetHoverPicture(ImageList* list, int index);
   // Shown while the left button is held on it (same list as the hover picture).
   void SetPressedPicture(ImageList* list, int index);

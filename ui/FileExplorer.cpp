@@ -48,8 +48,8 @@ std::string FormatTime(const FILETIME& written) {
 
 // ---- FolderTree -------------------------------------------------------------------
 
-void FolderTree::Create(HWND parent, const ControlSpec& design) {
-  ControlSpec tree = design;
+void FolderTree::Create(HWND parent, const ControlDesign& design) {
+  ControlDesign tree = design;
   tree.settings |= kReadOnly | kShowSelAlways;
   TreeView::Create(parent, tree);
 }
@@ -128,8 +128,8 @@ bool FolderTree::OnNotify(NMHDR* header, LRESULT& result) {
 
 // ---- FileList -------------------------------------------------------------------
 
-void FileList::Create(HWND parent, const ControlSpec& design) {
-  ControlSpec list = design;
+void FileList::Create(HWND parent, const ControlDesign& design) {
+  ControlDesign list = design;
   list.settings |= kReadOnly | kRowSelect | kShowSelAlways;
   ListView::Create(parent, list);
   AddColumn("Name", 180);

@@ -17,7 +17,7 @@ class FolderTree : public TreeView {
  public:
   std::function<void(const std::string& folder)> onFolderChanged;
 
-  void Create(HWND parent, const ControlSpec& design) override;
+  void Create(HWND parent, const ControlDesign& design) override;
   void SetFileList(FileList* list) { list_ = list; }
   // Shows the drives with their folders below, loaded as nodes open.
   void Fill();
@@ -39,7 +39,7 @@ class FileList : public ListView {
   std::string mask = "*.*";
   std::string parentCaption = " Parent";
   // Shows the files (hidden, system and read-only included) of the folder.
-  void Create(HWND parent, const ControlSpec& design) override;
+  void Create(HWND parent, const ControlDesign& design) override;
   void SetFolder(const std::string& folder);
   const std::string& Folder() const { return folder_; }
   // Full path of the selected file, "" when none or the parent entry.

@@ -144,16 +144,16 @@ void Form::CenterOn(HWND other) {
   PlaceCentred(hwnd_, r);
 }
 
-void Form::CreateControls(std::span<const ControlSpec> table) {
-  for (const ControlSpec& design : table) Add(design);
+void Form::CreateControls(std::span<const ControlDesign> table) {
+  for (const ControlDesign& design : table) Add(design);
 }
 
-Control& Form::Add(const ControlSpec& design) {
+Control& Form::Add(const ControlDesign& design) {
   if (byName_.count(design.name)) throw std::invalid_argument(std::string("duplicate control ") + design.name);
   return Place(MakeControl(design.kind), design);
 }
 
-Control& Form::Place(std::unique_ptr<Control> owned, const ControlSpec& design) {
+Control& Form::Place(std::unique_ptr<Control> owned, const ControlDesign& design) {
   auto* control = static_cast<TableControl*>(owned.get());
   Control* container = design.parent && *design.parent ? &Find(design.parent) : nullptr;
   HWND parent = container ? container->hwnd() : hwnd_;

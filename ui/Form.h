@@ -76,7 +76,7 @@ enum Setting : unsigned {
 
 // One row of a form's control table. Positions are in the client
 // coordinates of the parent (the form, or the named container).
-struct ControlSpec {
+struct ControlDesign {
   const char* name;
   Kind kind;
   int left = 0, top = 0, width = 0, height = 0;
@@ -131,9 +131,9 @@ class Form : public Window {
   // Creates the window, hidden. Call once, then CreateControls.
   void Create(const FormArgs& args);
   // Creates the controls of a design table, in order.
-  void CreateControls(std::span<const ControlSpec> table);
+  void CreateControls(std::span<const ControlDesign> table);
   // Creates one more control (as a table row would).
-  Control& Add(const ControlSpec& design);
+  Control& Add(const ControlDesign& design);
 
   // The control of that design name; throws std::out_of_range when missing
   // or of another type.
@@ -184,7 +184,7 @@ class Form : public Window {
   void ForgetControls();
 
  private:
-  Control& Place(std::unique_ptr<Control> control, const ControlSpec& design);
+  Control& Place(std::unique_ptr<Control> control, const ControlDesign& design);
 
   FormArgs args_;
   std::vector<std::unique_ptr<Control>> controls_;

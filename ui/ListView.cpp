@@ -4,7 +4,7 @@
 
 namespace ui {
 
-void ListView::Create(HWND parent, const ControlSpec& design) {
+void ListView::Create(HWND parent, const ControlDesign& design) {
   DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | LVS_REPORT | LVS_SHAREIMAGELISTS;
   if (!(design.settings & kMultiSelect)) style |= LVS_SINGLESEL;
   if (design.settings & kShowSelAlways) style |= LVS_SHOWSELALWAYS;
@@ -186,8 +186,8 @@ HIMAGELIST ListView::CreateDragImage(POINT& hotSpot) {
 
 // ---- InfoGrid ----------------------------------------------------------------
 
-void InfoGrid::Create(HWND parent, const ControlSpec& design) {
-  ControlSpec grid = design;
+void InfoGrid::Create(HWND parent, const ControlDesign& design) {
+  ControlDesign grid = design;
   grid.settings |= kNoHeader | kGridLines | kRowSelect | kReadOnly;
   ListView::Create(parent, grid);
 }

@@ -18,7 +18,7 @@ class ListView : public TableControl {
   // A row's check box changed.
   std::function<void(int row, bool checked)> onCheck;
 
-  void Create(HWND parent, const ControlSpec& design) override;
+  void Create(HWND parent, const ControlDesign& design) override;
   void SetImageList(ImageList* smallImages);
 
   void AddColumn(const std::string& caption, int width);
@@ -60,7 +60,7 @@ class ListView : public TableControl {
 // Two columns, names and values, without header; grid lines, row select.
 class InfoGrid : public ListView {
  public:
-  void Create(HWND parent, const ControlSpec& design) override;
+  void Create(HWND parent, const ControlDesign& design) override;
   // Columns: names `nameWidth` wide, values `valueWidth` wide.
   void SetColumns(const std::string& nameCaption, int nameWidth,
                   const std::string& valueCaption, int valueWidth);

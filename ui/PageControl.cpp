@@ -4,7 +4,7 @@
 
 namespace ui {
 
-void PageControl::Create(HWND parent, const ControlSpec& design) {
+void PageControl::Create(HWND parent, const ControlDesign& design) {
   CreateOwn({"TPageControl"}, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, "",
             design.left, design.top, design.width, design.height, parent);
   RECT client = ClientRect();

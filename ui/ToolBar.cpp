@@ -59,7 +59,7 @@ void ToolButton::ActionChanged() {
 
 // ---- ToolBar -------------------------------------------------------------------
 
-void ToolBar::Create(HWND parent, const ControlSpec& design) {
+void ToolBar::Create(HWND parent, const ControlDesign& design) {
   DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_NODIVIDER |
                 CCS_NORESIZE | CCS_NOPARENTALIGN;
   CreateSystem(TOOLBARCLASSNAMEA, style, 0, "", design.left, design.top, design.width, design.height, parent);
@@ -147,7 +147,7 @@ bool ToolBar::OnNotify(NMHDR* header, LRESULT& result) {
 
 // ---- StatusBar -------------------------------------------------------------------
 
-void StatusBar::Create(HWND parent, const ControlSpec& design) {
+void StatusBar::Create(HWND parent, const ControlDesign& design) {
   CreateSystem(STATUSCLASSNAMEA, WS_CHILD | WS_VISIBLE | CCS_NOPARENTALIGN | CCS_NORESIZE | SBARS_SIZEGRIP, 0, "",
                design.left, design.top, design.width, design.height, parent);
   if (align == Align::None) align = Align::Bottom;

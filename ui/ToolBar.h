@@ -44,7 +44,7 @@ class ToolButton : public ActionClient {
 
 class ToolBar : public TableControl {
  public:
-  void Create(HWND parent, const ControlSpec& design) override;
+  void Create(HWND parent, const ControlDesign& design) override;
   void SetImageList(ImageList* images);  // 32x32 pictures
   void SetButtonSize(int width, int height);  // e.g. 50 x 38
   void SetShowCaptions(bool on);
@@ -70,7 +70,7 @@ class ToolBar : public TableControl {
 
 class StatusBar : public TableControl {
  public:
-  void Create(HWND parent, const ControlSpec& design) override;
+  void Create(HWND parent, const ControlDesign& design) override;
   // Panel widths from the left; the last one may be -1 (to the right edge).
   void SetPanels(const std::vector<int>& widths);
   int PanelCount() const { return static_cast<int>(widths_.size()); }

@@ -30,13 +30,13 @@ TreeComboBox::~TreeComboBox() {
   drop_.reset();
 }
 
-void TreeComboBox::Create(HWND parent, const ControlSpec& design) {
+void TreeComboBox::Create(HWND parent, const ControlDesign& design) {
   CreateOwn({"TAdvTreeComboBox"}, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP, WS_EX_CLIENTEDGE, "",
             design.left, design.top, design.width, design.height, parent);
   drop_ = std::make_unique<DropWindow>(*this);
-  ControlSpec treeSpec{"", Kind::TreeView, 0, 0, dropWidth, dropHeight, "", kReadOnly | kShowSelAlways};
+  ControlDesign treeDesign{"", Kind::TreeView, 0, 0, dropWidth, dropHeight, "", kReadOnly | kShowSelAlways};
   tree_.name = design.name + std::string(".tree");
-  tree_.Create(drop_->hwnd(), treeSpec);
+  tree_.Create(drop_->hwnd(), treeDesign);
   tree_.onClick = [this] {
     POINT at;
     GetCursorPos(&at);

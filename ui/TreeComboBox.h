@@ -18,7 +18,7 @@ class TreeComboBox : public TableControl {
   std::function<void()> onCloseUp;              // the drop-down closed (tvwclassdropUp)
   std::function<void(TreeNode node)> onChange;  // a node was chosen
 
-  void Create(HWND parent, const ControlSpec& design) override;
+  void Create(HWND parent, const ControlDesign& design) override;
   // The tree of the drop-down: fill it, select in it.
   TreeView& Tree() { return tree_; }
   TreeNode Selected() const { return tree_.Selected(); }

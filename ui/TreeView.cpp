@@ -95,7 +95,7 @@ bool TreeNode::Selected() const { return item_ && Relative(tree_, nullptr, TVGN_
 
 // ---- TreeView ------------------------------------------------------------------
 
-void TreeView::Create(HWND parent, const ControlSpec& design) {
+void TreeView::Create(HWND parent, const ControlDesign& design) {
   DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | TVS_HASLINES | TVS_HASBUTTONS |
                 TVS_LINESATROOT | ExtraStyle();
   if (design.settings & kShowSelAlways) style |= TVS_SHOWSELALWAYS;

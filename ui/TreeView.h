@@ -52,7 +52,7 @@ class TreeView : public TableControl {
   std::function<void(TreeNode node)> onSelChanged;  // tvwclassChange
   std::function<void(TreeNode node)> onExpanding;   // before a node opens
 
-  void Create(HWND parent, const ControlSpec& design) override;
+  void Create(HWND parent, const ControlDesign& design) override;
   void SetImageList(ImageList* images);
   void SetIndent(int pixels);
 

@@ -27,7 +27,7 @@ Value Encode(Vm& vm, const Chars& c, size_t from, size_t to) {
   std::string out;
   for (size_t i = from; i < to && i < c.size(); ++i) {
     if (vm.Version() < 6) out.push_back(static_cast<char>(c[i]));
-    else AppendChar(out, c[i]);
+    else AppendUtf8(out, c[i]);
   }
   return vm.NewString(std::move(out));
 }

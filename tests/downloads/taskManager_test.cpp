@@ -52,7 +52,7 @@ class Queue : public ::testing::Test {
       ShowDownloadProgress(list(), kProcessColumn, static_cast<WPARAM>(p.position), static_cast<LPARAM>(p.end));
     };
     form.Create({.className = "TDownloadsTestForm", .caption = "Queue", .width = 400, .height = 300});
-    static const ui::ControlSpec kList[] = {{"lvFlashItemsList", ui::Kind::ListView, 0, 0, 380, 200}};
+    static const ui::ControlDesign kList[] = {{"lvFlashItemsList", ui::Kind::ListView, 0, 0, 380, 200}};
     form.CreateControls(kList);
     for (int c = 0; c < 4; ++c) list().AddColumn("c" + std::to_string(c), 80);
     StartQueue();

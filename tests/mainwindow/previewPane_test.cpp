@@ -106,7 +106,7 @@ class PreviewPane : public DelegatesTest {
   }
 
   static std::string Movie(int frames) {
-    moviecontroltest::SwfSpec shape;
+    moviecontroltest::MoviePlan shape;
     shape.frameCount = static_cast<uint16_t>(frames);
     shape.frameTags[0] = {moviecontroltest::RectShape(1, 0, 0, 60, 40, 0xff0000), moviecontroltest::Place(1, 1, 0, 0)};
     return moviecontroltest::MakeSwf(shape);

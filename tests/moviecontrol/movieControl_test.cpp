@@ -16,7 +16,7 @@
 
 using moviecontrol::TMovieControl;
 using moviecontroltest::MakeSwf;
-using moviecontroltest::SwfSpec;
+using moviecontroltest::MoviePlan;
 
 using testsupport::PumpUntil;
 
@@ -33,7 +33,7 @@ class MovieControlTest : public ::testing::Test {
     control_.Create(host_.hwnd(), 0, 0, 300, 100);
   }
 
-  std::string WriteMovie(const std::string& name, const SwfSpec& shape) {
+  std::string WriteMovie(const std::string& name, const MoviePlan& shape) {
     const std::string path = dir_.file(name);
     testsupport::WriteFileBytes(path, MakeSwf(shape));
     return path;
@@ -89,7 +89,7 @@ class Picture {
 }  // namespace
 
 TEST_F(MovieControlTest, LoadsAFileInTheBackground) {
-  SwfSpec shape;
+  MoviePlan shape;
   shape.frameCount = 41;
   shape.compressed = true;
   const std::string path = WriteMovie("intro.swf", shape);
@@ -111,7 +111,7 @@ TEST_F(MovieControlTest, NamesThatGiveNoMovieLeaveItEmpty) {
   testsupport::WriteFileBytes(text, "these are notes, not a movie");
   const std::string lzma = dir_.file("lzma.swf");
   testsupport::WriteFileBytes(lzma, std::string("ZWS\x0d\x40\x00\x00\x00", 8) + std::string(40, 'x'));
-  Load(WriteMovie("first.swf", SwfSpec{}));
+  Load(WriteMovie("first.swf", MoviePlan{}));
   for (const std::string& name : {std::string("aaa"), dir_.file("none.swf"), dir_.file("nil.swf"),
                                   dir_.file("missing.swf"), text, lzma}) {
     EXPECT_EQ(Load(name), TMovieControl::kEmpty) << name;
@@ -122,14 +122,14 @@ TEST_F(MovieControlTest, NamesThatGiveNoMovieLeaveItEmpty) {
 }
 
 TEST_F(MovieControlTest, ABlankMovieNamedNoneLoadsWhenItExists) {
-  SwfSpec blank;
+  MoviePlan blank;
   blank.frameCount = 1;
   blank.background = 0xffffff;
   EXPECT_EQ(Load(WriteMovie("none.swf", blank)), TMovieControl::kLoaded);
 }
 
 TEST_F(MovieControlTest, StepsLoopsPausesAndJumps) {
-  SwfSpec shape;
+  MoviePlan shape;
   shape.frameCount = 3;
   ASSERT_EQ(Load(WriteMovie("three.swf", shape)), TMovieControl::kLoaded);
   Step();
@@ -155,7 +155,7 @@ TEST_F(MovieControlTest, StepsLoopsPausesAndJumps) {
 }
 
 TEST_F(MovieControlTest, FramesAdvanceOnTheirOwnAtTheMovieRate) {
-  SwfSpec shape;
+  MoviePlan shape;
   shape.frameCount = 1000;
   shape.frameRate = 50 << 8;
   ASSERT_EQ(Load(WriteMovie("fast.swf", shape)), TMovieControl::kLoaded);
@@ -164,7 +164,7 @@ TEST_F(MovieControlTest, FramesAdvanceOnTheirOwnAtTheMovieRate) {
 
 TEST_F(MovieControlTest, LoadsFromTheWebAndIgnoresFailedAddresses) {
   testsupport::HttpServer server;
-  SwfSpec shape;
+  MoviePlan shape;
   shape.frameCount = 45;
   shape.compressed = true;
   server.Serve("/movies/clip.swf", testsupport::HttpReply::Page(MakeSwf(shape), "application/x-shockwave-flash"));
@@ -180,7 +180,7 @@ TEST_F(MovieControlTest, LoadsFromTheWebAndIgnoresFailedAddresses) {
 
 TEST_F(MovieControlTest, ANewMovieReplacesALoadStillRunning) {
   testsupport::HttpServer server;
-  testsupport::HttpReply stalled = testsupport::HttpReply::Page(MakeSwf(SwfSpec{}));
+  testsupport::HttpReply stalled = testsupport::HttpReply::Page(MakeSwf(MoviePlan{}));
   stalled.ending = testsupport::HttpReply::Ending::Stall;
   server.Serve("/slow.swf", stalled);
 
@@ -188,7 +188,7 @@ TEST_F(MovieControlTest, ANewMovieReplacesALoadStillRunning) {
   ASSERT_TRUE(PumpUntil([&] { return server.RequestCount("/slow.swf") == 1; }));
   EXPECT_EQ(control_.ReadyState(), TMovieControl::kLoading);  // and the window keeps handling messages
 
-  SwfSpec shape;
+  MoviePlan shape;
   shape.frameCount = 7;
   EXPECT_EQ(Load(WriteMovie("quick.swf", shape)), TMovieControl::kLoaded);
   EXPECT_EQ(control_.TotalFrames(), 7);
@@ -197,7 +197,7 @@ TEST_F(MovieControlTest, ANewMovieReplacesALoadStillRunning) {
 TEST_F(MovieControlTest, PaintsTheStageShowAllWithItsBackground) {
   EXPECT_EQ(Picture(control_).At(150, 50), GetSysColor(COLOR_WINDOW));  // nothing loaded
 
-  SwfSpec shape;  // a 200 x 100 stage in a 300 x 100 control: 50-pixel bars left and right
+  MoviePlan shape;  // a 200 x 100 stage in a 300 x 100 control: 50-pixel bars left and right
   shape.background = 0x336699;
   shape.frameTags[0] = {moviecontroltest::RectShape(1, 0, 0, 200, 100, 0xff0000),
                         moviecontroltest::Place(1, 1, 0, 0)};
@@ -213,7 +213,7 @@ TEST_F(MovieControlTest, PaintsTheStageShowAllWithItsBackground) {
 }
 
 TEST_F(MovieControlTest, PaintsEachFrameAsTheMovieDrawsIt) {
-  SwfSpec shape;  // a square that moves right in frame 2 and is gone in frame 3
+  MoviePlan shape;  // a square that moves right in frame 2 and is gone in frame 3
   shape.frameCount = 3;
   shape.background = 0xffffff;
   shape.frameTags[0] = {moviecontroltest::RectShape(1, 0, 0, 20, 20, 0x0000ff), moviecontroltest::Place(1, 1, 0, 0)};

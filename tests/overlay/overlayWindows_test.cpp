@@ -425,7 +425,7 @@ namespace {
 
 // ---- the hook bridge ----------------------------------------------------------------
 
-using testsupport::FakeDocumentSpec;
+using testsupport::FakeDocumentLayout;
 using testsupport::FakeElement;
 
 FakeElement MovieAt(const std::string& movie, RECT box) {
@@ -490,7 +490,7 @@ class Bridge : public Overlay {
   long baseline = 0;
   std::unique_ptr<discoverytest::FakeBrowser> browser;
   HWND first = nullptr, second = nullptr, other = nullptr;
-  FakeDocumentSpec page;
+  FakeDocumentLayout page;
 };
 
 TEST_F(Bridge, ShowsOnAMovieStaysThroughTheBarAndHidesOnThePage) {

@@ -17,7 +17,7 @@
 
 using moviecontrol::TMovieControl;
 using moviecontroltest::MakeSwf;
-using moviecontroltest::SwfSpec;
+using moviecontroltest::MoviePlan;
 
 using testsupport::PumpUntil;
 
@@ -48,7 +48,7 @@ class PlayerTest : public ::testing::Test {
   void TearDown() override { ui::SetDialogs(nullptr); }
 
   std::string WriteMovie(const std::string& name, int frames) {
-    SwfSpec shape;
+    MoviePlan shape;
     shape.frameCount = static_cast<uint16_t>(frames);
     const std::string path = dir_.file(name);
     testsupport::WriteFileBytes(path, MakeSwf(shape));
@@ -289,7 +289,7 @@ TEST_F(PlayerTest, AboutBox) {
 TEST(PlayerProgram, StartsWithAndWithoutAMovieAndEndsOnClose) {
   testsupport::TempDir dir;
   const std::string movie = dir.file("shown.swf");
-  testsupport::WriteFileBytes(movie, MakeSwf(SwfSpec{}));
+  testsupport::WriteFileBytes(movie, MakeSwf(MoviePlan{}));
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, std::vector<std::string>{movie, "ignored.swf"}}) {
     testsupport::RunningProgram player(testsupport::HelperProgram("reelview"), arguments, "TReelviewMainForm");

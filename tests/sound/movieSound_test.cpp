@@ -40,18 +40,18 @@ std::pair<size_t, size_t> Audible(const std::vector<int16_t>& mix) {
   return {first, end};
 }
 
-SwfSpec Movie(int frames) {
-  SwfSpec spec;
-  spec.frameRate = kFps20;
-  spec.frameCount = static_cast<uint16_t>(frames);
-  return spec;
+MoviePlan Movie(int frames) {
+  MoviePlan plan;
+  plan.frameRate = kFps20;
+  plan.frameCount = static_cast<uint16_t>(frames);
+  return plan;
 }
 
 TEST(MovieSound, AnEventSoundStartsAtItsFramesTime) {
-  SwfSpec spec = Movie(20);
-  spec.frameTags[0] = {Constant(1, 4410)};
-  spec.frameTags[9] = {StartSound(1)};
-  const auto mix = MixMovie(Load(MakeSwf(spec)), 20);
+  MoviePlan plan = Movie(20);
+  plan.frameTags[0] = {Constant(1, 4410)};
+  plan.frameTags[9] = {StartSound(1)};
+  const auto mix = MixMovie(Load(MakeSwf(plan)), 20);
   ASSERT_EQ(mix.size(), 2 * 20 * kPerFrame);
   EXPECT_EQ(Audible(mix), std::make_pair(9 * kPerFrame, 9 * kPerFrame + 4410));  // 450 ms in
   EXPECT_EQ(mix[2 * 9 * kPerFrame], 10000);
@@ -59,17 +59,17 @@ TEST(MovieSound, AnEventSoundStartsAtItsFramesTime) {
 }
 
 TEST(MovieSound, ASpritesFrameStartsItsSoundToo) {
-  SwfSpec spec = Movie(10);
-  spec.frameTags[0] = {Constant(1, 1000), Sprite(2, {{}, {}, {StartSound(1)}})};
-  spec.frameTags[1] = {Place(2, 1, 0, 0)};
+  MoviePlan plan = Movie(10);
+  plan.frameTags[0] = {Constant(1, 1000), Sprite(2, {{}, {}, {StartSound(1)}})};
+  plan.frameTags[1] = {Place(2, 1, 0, 0)};
   // Placed on frame 2, the sprite enters its third frame on the root's fourth.
-  EXPECT_EQ(Audible(MixMovie(Load(MakeSwf(spec)), 10)).first, 3 * kPerFrame);
+  EXPECT_EQ(Audible(MixMovie(Load(MakeSwf(plan)), 10)).first, 3 * kPerFrame);
 }
 
 TEST(MovieSound, SoundInfoShapesWhatPlays) {
   struct Case {
     const char* name;
-    SoundInfoSpec info;
+    SoundInfoPlan info;
     size_t first, end;
   } cases[] = {
       {"plain", {}, 0, 4000},
@@ -81,17 +81,17 @@ TEST(MovieSound, SoundInfoShapesWhatPlays) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SwfSpec spec = Movie(30);
-    spec.frameTags[0] = {Constant(1, 4000), StartSound(1, c.info)};
-    EXPECT_EQ(Audible(MixMovie(Load(MakeSwf(spec)), 30)), std::make_pair(c.first, c.end));
+    MoviePlan plan = Movie(30);
+    plan.frameTags[0] = {Constant(1, 4000), StartSound(1, c.info)};
+    EXPECT_EQ(Audible(MixMovie(Load(MakeSwf(plan)), 30)), std::make_pair(c.first, c.end));
   }
 }
 
 TEST(MovieSound, AnEnvelopeFadesEachSide) {
-  SwfSpec spec = Movie(5);
-  spec.frameTags[0] = {Constant(1, 8000, 16000),
+  MoviePlan plan = Movie(5);
+  plan.frameTags[0] = {Constant(1, 8000, 16000),
                        StartSound(1, {.envelope = {{0, 32768, 0}, {4000, 0, 32768}, {8000, 0, 32768}}})};
-  const auto mix = MixMovie(Load(MakeSwf(spec)), 5);
+  const auto mix = MixMovie(Load(MakeSwf(plan)), 5);
   EXPECT_EQ(mix[0], 16000);
   EXPECT_EQ(mix[1], 0);
   EXPECT_NEAR(mix[2 * 2000], 8000, 10);  // half way down the fade
@@ -101,21 +101,21 @@ TEST(MovieSound, AnEnvelopeFadesEachSide) {
 }
 
 TEST(MovieSound, StopAndNoMultipleFlags) {
-  SwfSpec spec = Movie(20);
-  spec.frameTags[0] = {Constant(1, 20 * kPerFrame), StartSound(1)};
-  spec.frameTags[2] = {StartSound(1, {.noMultiple = true})};  // already playing: not doubled
-  spec.frameTags[5] = {StartSound(1, {.stop = true})};
-  spec.frameTags[7] = {StartSound(1), StartSound(1)};  // two at once add up
-  const auto mix = MixMovie(Load(MakeSwf(spec)), 10);
+  MoviePlan plan = Movie(20);
+  plan.frameTags[0] = {Constant(1, 20 * kPerFrame), StartSound(1)};
+  plan.frameTags[2] = {StartSound(1, {.noMultiple = true})};  // already playing: not doubled
+  plan.frameTags[5] = {StartSound(1, {.stop = true})};
+  plan.frameTags[7] = {StartSound(1), StartSound(1)};  // two at once add up
+  const auto mix = MixMovie(Load(MakeSwf(plan)), 10);
   EXPECT_EQ(mix[2 * (3 * kPerFrame)], 10000);
   EXPECT_EQ(mix[2 * (6 * kPerFrame)], 0);
   EXPECT_EQ(mix[2 * (8 * kPerFrame)], 20000);
 }
 
 TEST(MovieSound, TheMixClipsInsteadOfWrappingRound) {
-  SwfSpec spec = Movie(2);
-  spec.frameTags[0] = {Constant(1, 100, 30000), StartSound(1), StartSound(1)};
-  EXPECT_EQ(MixMovie(Load(MakeSwf(spec)), 1)[0], 32767);
+  MoviePlan plan = Movie(2);
+  plan.frameTags[0] = {Constant(1, 100, 30000), StartSound(1), StartSound(1)};
+  EXPECT_EQ(MixMovie(Load(MakeSwf(plan)), 1)[0], 32767);
 }
 
 TEST(MovieSound, StreamsPlayTheirBlocksAtEveryRate) {
@@ -153,7 +153,7 @@ TEST(MovieSound, StreamsPlayTheirBlocksAtEveryRate) {
 TEST(MovieSound, AStreamWithAGapWaitsForItsFrame) {
   // Four blocks of a sweep on frames 6 to 9: frames 1 to 5 are silent.
   const Samples source = Sweep(44100, 1, 0.2);
-  SwfSpec gap = Movie(12);
+  MoviePlan gap = Movie(12);
   gap.frameTags[0] = {StreamHead(FormatByte(3, 44100, true, 1), 2205)};
   for (int f = 0; f < 4; ++f) {
     Samples part{44100, 1, {source.data.begin() + f * 2205, source.data.begin() + (f + 1) * 2205}};
@@ -166,15 +166,15 @@ TEST(MovieSound, AStreamWithAGapWaitsForItsFrame) {
 }
 
 TEST(MovieSound, TheStreamStartsAgainWhenTheMovieLoops) {
-  SwfSpec spec = Movie(4);
-  spec.frameTags[0] = {StreamHead(FormatByte(3, 44100, true, 1), 2205)};
+  MoviePlan plan = Movie(4);
+  plan.frameTags[0] = {StreamHead(FormatByte(3, 44100, true, 1), 2205)};
   Samples ramp{44100, 1, {}};
   for (int i = 0; i < 4 * 2205; ++i) ramp.data.push_back(static_cast<int16_t>(i));
   for (int f = 0; f < 4; ++f) {
     Samples part{44100, 1, {ramp.data.begin() + f * 2205, ramp.data.begin() + (f + 1) * 2205}};
-    spec.frameTags[f].push_back(StreamBlock(PcmBytes(part, true)));
+    plan.frameTags[f].push_back(StreamBlock(PcmBytes(part, true)));
   }
-  const auto mix = MixMovie(Load(MakeSwf(spec)), 8);
+  const auto mix = MixMovie(Load(MakeSwf(plan)), 8);
   EXPECT_EQ(mix[2 * 100], 100);
   EXPECT_EQ(mix[2 * (4 * kPerFrame + 100)], 100);  // frame 1 again, its sound again
   EXPECT_EQ(mix[2 * (6 * kPerFrame + 7)], 2 * 2205 + 7);
@@ -187,15 +187,15 @@ namespace {
 // The host's side of the stream: which frame is heard, after a mix and
 // through the device's latency, and where a jump leaves it.
 TEST(MovieSound, TheHeardFrameFollowsTheMixAndAJump) {
-  SwfSpec spec = Movie(10);
+  MoviePlan plan = Movie(10);
   const Samples sweep = Sweep(44100, 1, 0.5);
-  spec.frameTags[0] = {StreamHead(FormatByte(3, 44100, true, 1), 2205), Constant(1, 100)};
+  plan.frameTags[0] = {StreamHead(FormatByte(3, 44100, true, 1), 2205), Constant(1, 100)};
   for (int f = 0; f < 10; ++f) {
     Samples part{44100, 1, {sweep.data.begin() + f * 2205, sweep.data.begin() + (f + 1) * 2205}};
-    spec.frameTags[f].push_back(StreamBlock(PcmBytes(part, true)));
+    plan.frameTags[f].push_back(StreamBlock(PcmBytes(part, true)));
   }
-  spec.frameTags[8].push_back(StartSound(1));
-  const auto doc = Load(MakeSwf(spec));
+  plan.frameTags[8].push_back(StartSound(1));
+  const auto doc = Load(MakeSwf(plan));
   sound::MovieSound sound(doc);
   swf::Player player(doc);
   player.SetFrameListener(&sound);

@@ -141,13 +141,13 @@ TEST(SoundPeers, EventSoundsMatchTheirSource) {
           data = std::string("\x51\x04", 2);  // seek samples: lame's 576 and the decoder's 529
           for (const Mp3Frame& frame : Mp3Frames(mp3)) data += frame.bytes;
         }
-        SwfSpec spec;
-        spec.frameRate = 20 << 8;
-        spec.frameCount = 40;
-        spec.frameTags[0] = {DefineSound(1, FormatByte(codec, rate, true, channels), static_cast<uint32_t>(source.Frames()), data)};
-        spec.frameTags[3] = {StartSound(1)};
+        MoviePlan plan;
+        plan.frameRate = 20 << 8;
+        plan.frameCount = 40;
+        plan.frameTags[0] = {DefineSound(1, FormatByte(codec, rate, true, channels), static_cast<uint32_t>(source.Frames()), data)};
+        plan.frameTags[3] = {StartSound(1)};
         const std::string movie = dir.file("event.swf");
-        WriteFileBytes(movie, MakeSwf(spec));
+        WriteFileBytes(movie, MakeSwf(plan));
         // The reference: sox's own resampling of the source to 44.1 kHz stereo,
         // placed at frame 4 (150 ms in).
         const std::string wide = dir.file("wide.wav");
@@ -162,14 +162,14 @@ TEST(SoundPeers, EventSoundsMatchTheirSource) {
 
 TEST(SoundPeers, Swf2WavStartsAnEventAtItsFramesTime) {
   testsupport::TempDir dir;
-  SwfSpec spec;
-  spec.frameRate = 20 << 8;
-  spec.frameCount = 20;
+  MoviePlan plan;
+  plan.frameRate = 20 << 8;
+  plan.frameCount = 20;
   Samples tone{44100, 1, std::vector<int16_t>(4410, 12000)};
-  spec.frameTags[0] = {DefineSound(1, FormatByte(3, 44100, true, 1), 4410, PcmBytes(tone, true))};
-  spec.frameTags[9] = {StartSound(1)};
+  plan.frameTags[0] = {DefineSound(1, FormatByte(3, 44100, true, 1), 4410, PcmBytes(tone, true))};
+  plan.frameTags[9] = {StartSound(1)};
   const std::string movie = dir.file("m.swf");
-  WriteFileBytes(movie, MakeSwf(spec));
+  WriteFileBytes(movie, MakeSwf(plan));
   const Samples out = Swf2Wav(dir, movie, 20);
   ASSERT_EQ(out.rate, 44100);
   ASSERT_EQ(out.channels, 2);
@@ -182,7 +182,7 @@ TEST(SoundPeers, Swf2WavStartsAnEventAtItsFramesTime) {
 TEST(SoundPeers, Swf2WavRefusesWhatItCannotDo) {
   testsupport::TempDir dir;
   WriteFileBytes(dir.file("notes.swf"), "not a movie");
-  WriteFileBytes(dir.file("m.swf"), MakeSwf(SwfSpec{}));
+  WriteFileBytes(dir.file("m.swf"), MakeSwf(MoviePlan{}));
   struct Case {
     std::vector<std::string> args;
     int status;

@@ -12,11 +12,11 @@ using namespace soundtest;
 class ScriptSoundTest : public testing::Test {
  protected:
   ScriptSoundTest() {
-    SwfSpec spec;
+    MoviePlan plan;
     Samples tone{22050, 1, std::vector<int16_t>(11025, 8000)};  // half a second
-    spec.frameTags[0] = {DefineSound(7, FormatByte(3, 22050, true, 1), 11025, PcmBytes(tone, true)),
+    plan.frameTags[0] = {DefineSound(7, FormatByte(3, 22050, true, 1), 11025, PcmBytes(tone, true)),
                          ExportAsset(7, "beep")};
-    movie_ = std::make_unique<sound::MovieSound>(swf::LoadDocument(MakeSwf(spec)));
+    movie_ = std::make_unique<sound::MovieSound>(swf::LoadDocument(MakeSwf(plan)));
   }
 
   std::vector<int16_t> Mix(size_t frames) {

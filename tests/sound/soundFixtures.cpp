@@ -12,38 +12,6 @@ using namespace moviecontroltest;
 
 namespace {
 
-class Bits {
- public:
-  void Put(uint32_t value, int count) {
-    for (int i = count; i-- > 0;) {
-      current_ = static_cast<uint8_t>(current_ << 1 | (value >> i & 1));
-      if (++used_ == 8) Flush();
-    }
-  }
-  std::string Take() {
-    if (used_) {
-      current_ = static_cast<uint8_t>(current_ << (8 - used_));
-      Flush();
-    }
-    return out_;
-  }
-
- private:
-  void Flush() {
-    out_.push_back(static_cast<char>(current_));
-    current_ = 0;
-    used_ = 0;
-  }
-  std::string out_;
-  uint8_t current_ = 0;
-  int used_ = 0;
-};
-
-void U16(std::string& out, uint32_t v) {
-  out.push_back(static_cast<char>(v & 0xff));
-  out.push_back(static_cast<char>(v >> 8 & 0xff));
-}
-
 uint32_t Le(const std::string& s, size_t at, int bytes) {
   uint32_t v = 0;
   for (int i = bytes; i-- > 0;) v = v << 8 | static_cast<uint8_t>(s[at + i]);
@@ -86,7 +54,7 @@ std::string PcmBytes(const Samples& samples, bool sixteenBit) {
 // Each code is the best the decoder can reach from its last value, so the
 // encoder runs the decoder's own steps alongside.
 std::string AdpcmBytes(const Samples& samples, int bits) {
-  Bits out;
+  BitWriter out;
   out.Put(bits - 2, 2);
   const int channels = samples.channels;
   const size_t frames = samples.Frames();
@@ -124,7 +92,7 @@ std::string AdpcmBytes(const Samples& samples, int bits) {
       out.Put(code, bits);
     }
   }
-  return out.Take();
+  return out.Bytes();
 }
 
 std::vector<Mp3Frame> Mp3Frames(const std::string& file) {
@@ -158,12 +126,12 @@ std::vector<Mp3Frame> Mp3Frames(const std::string& file) {
 }
 
 std::string StreamMovie(int codec, const Samples& samples, double fps, int frames, const std::string& mp3) {
-  SwfSpec spec;
-  spec.frameRate = static_cast<uint16_t>(std::lround(fps * 256));
-  spec.frameCount = static_cast<uint16_t>(frames);
+  MoviePlan plan;
+  plan.frameRate = static_cast<uint16_t>(std::lround(fps * 256));
+  plan.frameCount = static_cast<uint16_t>(frames);
   const uint8_t format = FormatByte(codec, samples.rate, true, samples.channels);
   const double perFrame = samples.rate / fps;
-  spec.frameTags[0].push_back(StreamHead(format, static_cast<uint16_t>(std::lround(perFrame))));
+  plan.frameTags[0].push_back(StreamHead(format, static_cast<uint16_t>(std::lround(perFrame))));
   const std::vector<Mp3Frame> mp3Frames = Mp3Frames(mp3);
   size_t sent = 0, mp3At = 0;
   for (int f = 0; f < frames; ++f) {
@@ -190,9 +158,9 @@ std::string StreamMovie(int codec, const Samples& samples, double fps, int frame
       block = codec == 1 ? AdpcmBytes(part, 4) : PcmBytes(part, true);
       sent = until;
     }
-    spec.frameTags[f].push_back(StreamBlock(block));
+    plan.frameTags[f].push_back(StreamBlock(block));
   }
-  return MakeSwf(spec);
+  return MakeSwf(plan);
 }
 
 bool ReadWav(const std::string& bytes, Samples& out) {

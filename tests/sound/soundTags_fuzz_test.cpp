@@ -15,10 +15,10 @@ using namespace soundtest;
 
 std::string SoundfulMovie() {
   const Samples tone = Sweep(11025, 2, 0.1);
-  SwfSpec spec;
-  spec.frameRate = 20 << 8;
-  spec.frameCount = 4;
-  spec.frameTags[0] = {
+  MoviePlan plan;
+  plan.frameRate = 20 << 8;
+  plan.frameCount = 4;
+  plan.frameTags[0] = {
       DefineSound(1, FormatByte(1, 11025, true, 2), 0xffffffffu, AdpcmBytes(tone, 3)),
       DefineSound(2, FormatByte(3, 11025, false, 1), 7, PcmBytes(tone, false)),
       DefineSound(3, FormatByte(2, 22050, true, 1), 1u << 30, std::string("\0\0\xff\xfb\x90\x64", 6) + std::string(400, '\x21')),
@@ -28,9 +28,9 @@ std::string SoundfulMovie() {
       StreamHead(FormatByte(1, 11025, true, 2), 551),
       StreamBlock(AdpcmBytes(tone, 5)),
   };
-  spec.frameTags[2] = {StartSound(1, {.stop = true}), StreamBlock(AdpcmBytes(tone, 2)), Sprite(9, {{StartSound(2)}}),
+  plan.frameTags[2] = {StartSound(1, {.stop = true}), StreamBlock(AdpcmBytes(tone, 2)), Sprite(9, {{StartSound(2)}}),
                        Place(9, 1, 0, 0)};
-  return MakeSwf(spec);
+  return MakeSwf(plan);
 }
 
 TEST(SoundFuzz, MangledTagsPlayWithoutHarm) {
@@ -53,12 +53,12 @@ TEST(SoundFuzz, MangledTagsPlayWithoutHarm) {
 }
 
 TEST(SoundFuzz, ALateBlockPadsNoFurtherThanTheBound) {
-  SwfSpec spec;
-  spec.frameRate = 1;  // 1/256 frame a second: frame 3 is 768 s in
-  spec.frameCount = 4;
-  spec.frameTags[0] = {StreamHead(FormatByte(3, 44100, true, 1), 2)};
-  spec.frameTags[3] = {StreamBlock(std::string(4, '\x10'))};
-  sound::MovieSound movie(swf::LoadDocument(MakeSwf(spec)));
+  MoviePlan plan;
+  plan.frameRate = 1;  // 1/256 frame a second: frame 3 is 768 s in
+  plan.frameCount = 4;
+  plan.frameTags[0] = {StreamHead(FormatByte(3, 44100, true, 1), 2)};
+  plan.frameTags[3] = {StreamBlock(std::string(4, '\x10'))};
+  sound::MovieSound movie(swf::LoadDocument(MakeSwf(plan)));
   ASSERT_FALSE(movie.stream().Empty());
   EXPECT_LE(movie.stream().pcm->Frames(), sound::kMaxDecodedFrames);
 }

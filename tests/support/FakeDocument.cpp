@@ -264,10 +264,10 @@ Location::Location(std::string address) : href(std::move(address)) { Bind(locati
 
 struct Document : Counted {
   Face<IHTMLDocument2, Document> document;
-  FakeDocumentSpec layout;
+  FakeDocumentLayout layout;
   std::vector<Element*> elements;
 
-  explicit Document(const FakeDocumentSpec& design);
+  explicit Document(const FakeDocumentLayout& design);
   ~Document() {
     for (Element* e : elements) e->element.iface.lpVtbl->Release(&e->element.iface);
   }
@@ -496,14 +496,14 @@ IHTMLDocument2Vtbl* DocumentTable() {
   return &table;
 }
 
-Document::Document(const FakeDocumentSpec& design) : layout(design) {
+Document::Document(const FakeDocumentLayout& design) : layout(design) {
   Bind(document, this, DocumentTable());
   for (const FakeElement& e : layout.elements) elements.push_back(new Element(e));
 }
 
 }  // namespace
 
-IDispatch* CreateFakeDocument(const FakeDocumentSpec& layout) {
+IDispatch* CreateFakeDocument(const FakeDocumentLayout& layout) {
   return reinterpret_cast<IDispatch*>(&(new Document(layout))->document.iface);
 }
 

@@ -35,7 +35,7 @@ struct FakeElement {
   long left = 0, top = 0, right = 0, bottom = 0;
 };
 
-struct FakeDocumentSpec {
+struct FakeDocumentLayout {
   std::string href;  // location.href and URL
   std::string readyState = "complete";
   std::vector<FakeElement> elements;  // document order
@@ -43,7 +43,7 @@ struct FakeDocumentSpec {
 };
 
 // A new document holding one reference, which the caller releases.
-IDispatch* CreateFakeDocument(const FakeDocumentSpec& layout);
+IDispatch* CreateFakeDocument(const FakeDocumentLayout& layout);
 
 // The movies whose StopPlay was called, in call order; cleared by the caller.
 std::vector<std::string>& FakeStoppedMovies();

@@ -20,29 +20,29 @@ constexpr uint8_t kHasFontClass = 0x80, kAutoSize = 0x40, kHasLayout = 0x20, kNo
                   kHtml = 0x02, kUseOutlines = 0x01;
 
 // A movie with the box font (id 1) and one field (id 2) placed at depth 1.
-std::shared_ptr<const swf::Document> FieldMovie(const EditTextSpec& spec) {
-  SwfSpec plan;
+std::shared_ptr<const swf::Document> FieldMovie(const EditTextPlan& design) {
+  MoviePlan plan;
   plan.background = 0xffffff;
-  plan.frameTags[0] = {BoxFont(1, "Box"), EditText(2, spec), Place(2, 1, 0, 0)};
+  plan.frameTags[0] = {BoxFont(1, "Box"), EditText(2, design), Place(2, 1, 0, 0)};
   return swf::LoadDocument(MakeSwf(plan));
 }
 
 // A field in the box font at 20 pixels, `width` pixels wide and 100 high.
-EditTextSpec BoxField(const std::string& text, int width, uint8_t flags1 = 0, uint8_t flags2 = 0) {
-  EditTextSpec spec;
-  spec.right = width;
-  spec.bottom = 100;
-  spec.flags1 = static_cast<uint8_t>(kHasText | kHasFont | flags1);
-  spec.flags2 = static_cast<uint8_t>(kUseOutlines | flags2);
-  spec.fontId = 1;
-  spec.text = text;
-  return spec;
+EditTextPlan BoxField(const std::string& text, int width, uint8_t flags1 = 0, uint8_t flags2 = 0) {
+  EditTextPlan design;
+  design.right = width;
+  design.bottom = 100;
+  design.flags1 = static_cast<uint8_t>(kHasText | kHasFont | flags1);
+  design.flags2 = static_cast<uint8_t>(kUseOutlines | flags2);
+  design.fontId = 1;
+  design.text = text;
+  return design;
 }
 
 class Field {
  public:
-  explicit Field(const EditTextSpec& spec)
-      : movie_(FieldMovie(spec)), field_(*movie_->Find(2)->editText, *movie_) {}
+  explicit Field(const EditTextPlan& design)
+      : movie_(FieldMovie(design)), field_(*movie_->Find(2)->editText, *movie_) {}
   swf::TextField* operator->() { return &field_; }
   swf::TextField& operator*() { return field_; }
 
@@ -54,25 +54,25 @@ class Field {
 }  // namespace
 
 TEST(SwfEditText, TheDefinitionIsReadWithEveryField) {
-  EditTextSpec spec;
-  spec.left = 5;
-  spec.top = 6;
-  spec.right = 105;
-  spec.bottom = 46;
-  spec.flags1 = kHasText | kWordWrap | kMultiline | kPassword | kReadOnly | kHasColour | kHasMaxLength | kHasFont;
-  spec.flags2 = kAutoSize | kHasLayout | kNoSelect | kBorder | kHtml | kUseOutlines;
-  spec.fontId = 1;
-  spec.height = 360;
-  spec.rgba = 0x11223344;
-  spec.maxLength = 12;
-  spec.align = 2;
-  spec.leftMargin = 40;
-  spec.rightMargin = 60;
-  spec.indent = static_cast<uint16_t>(-20);
-  spec.leading = -4;
-  spec.variable = "_root.score";
-  spec.text = "<b>hi</b>";
-  auto movie = FieldMovie(spec);
+  EditTextPlan design;
+  design.left = 5;
+  design.top = 6;
+  design.right = 105;
+  design.bottom = 46;
+  design.flags1 = kHasText | kWordWrap | kMultiline | kPassword | kReadOnly | kHasColour | kHasMaxLength | kHasFont;
+  design.flags2 = kAutoSize | kHasLayout | kNoSelect | kBorder | kHtml | kUseOutlines;
+  design.fontId = 1;
+  design.height = 360;
+  design.rgba = 0x11223344;
+  design.maxLength = 12;
+  design.align = 2;
+  design.leftMargin = 40;
+  design.rightMargin = 60;
+  design.indent = static_cast<uint16_t>(-20);
+  design.leading = -4;
+  design.variable = "_root.score";
+  design.text = "<b>hi</b>";
+  auto movie = FieldMovie(design);
   const swf::Character* ch = movie->Find(2);
   ASSERT_TRUE(ch && ch->kind == swf::CharacterKind::EditText);
   const swf::EditTextBox& e = *ch->editText;
@@ -94,7 +94,7 @@ TEST(SwfEditText, TheDefinitionIsReadWithEveryField) {
   EXPECT_EQ(e.variable, "_root.score");
   EXPECT_EQ(e.text, "<b>hi</b>");
 
-  EditTextSpec byClass;
+  EditTextPlan byClass;
   byClass.flags2 = kHasFontClass;
   byClass.fontClass = "Lib.Font";
   byClass.height = 300;
@@ -143,12 +143,12 @@ TEST(SwfEditText, LinesBreakAlignAndIndentAsTheFieldSays) {
       {"margins narrow the wrap", "abc abc", 100, kWordWrap, 0, 400, 400, 0, 2, 22, 50, 40},
   };
   for (const Case& c : cases) {
-    EditTextSpec spec = BoxField(c.text, c.width, c.flags1, kHasLayout);
-    spec.align = c.align;
-    spec.leftMargin = c.leftMargin;
-    spec.rightMargin = c.rightMargin;
-    spec.indent = c.indent;
-    Field field(spec);
+    EditTextPlan design = BoxField(c.text, c.width, c.flags1, kHasLayout);
+    design.align = c.align;
+    design.leftMargin = c.leftMargin;
+    design.rightMargin = c.rightMargin;
+    design.indent = c.indent;
+    Field field(design);
     ASSERT_EQ(field->LineCount(), c.lines) << c.name;
     EXPECT_DOUBLE_EQ(field->Line(0).x, c.firstX) << c.name;
     EXPECT_DOUBLE_EQ(field->TextWidth(), c.textWidth) << c.name;
@@ -157,7 +157,7 @@ TEST(SwfEditText, LinesBreakAlignAndIndentAsTheFieldSays) {
 }
 
 TEST(SwfEditText, LeadingKerningSpacingAndJustifyMoveTheGlyphs) {
-  EditTextSpec spaced = BoxField("a\rb", 100, 0, kHasLayout);
+  EditTextPlan spaced = BoxField("a\rb", 100, 0, kHasLayout);
   spaced.leading = 80;  // 4 pixels between lines
   Field leading(spaced);
   EXPECT_DOUBLE_EQ(leading->Line(1).top, 26);
@@ -171,7 +171,7 @@ TEST(SwfEditText, LeadingKerningSpacingAndJustifyMoveTheGlyphs) {
   EXPECT_DOUBLE_EQ(letters->TextWidth(), 26);  // the spacing follows each letter
 
   // Justified: a line that wraps reaches the right margin; the paragraph's last does not.
-  EditTextSpec justify = BoxField("ab ab ab", 64, kWordWrap, kHasLayout);
+  EditTextPlan justify = BoxField("ab ab ab", 64, kWordWrap, kHasLayout);
   justify.align = 3;
   Field justified(justify);
   ASSERT_EQ(justified->LineCount(), 2u);
@@ -193,10 +193,10 @@ TEST(SwfEditText, AutoSizeFitsTheBoxToTheText) {
       {swf::AutoSize::Left, true, 200, 2200, 680},  // a wrapping field keeps its width
   };
   for (const Case& c : cases) {
-    EditTextSpec spec = BoxField("abc", 110, c.wrap ? kWordWrap : 0);
-    spec.left = spec.top = 10;
-    spec.bottom = 110;
-    Field field(spec);
+    EditTextPlan design = BoxField("abc", 110, c.wrap ? kWordWrap : 0);
+    design.left = design.top = 10;
+    design.bottom = 110;
+    Field field(design);
     field->SetAutoSize(c.mode);
     const swf::SwfRect b = field->Bounds();
     EXPECT_EQ(b.xMin, c.xMin) << static_cast<int>(c.mode);
@@ -210,9 +210,9 @@ TEST(SwfEditText, AutoSizeFitsTheBoxToTheText) {
 }
 
 TEST(SwfEditText, ScrollingShowsTheLinesThatFit) {
-  EditTextSpec spec = BoxField("a\rb\rc\rd\re", 100, kMultiline);
-  spec.bottom = 44;  // room for two lines
-  Field field(spec);
+  EditTextPlan design = BoxField("a\rb\rc\rd\re", 100, kMultiline);
+  design.bottom = 44;  // room for two lines
+  Field field(design);
   EXPECT_EQ(field->Scroll(), 1);
   EXPECT_EQ(field->BottomScroll(), 2);
   EXPECT_EQ(field->MaxScroll(), 4);
@@ -285,9 +285,9 @@ TEST(SwfEditText, HtmlSetsFormatsParagraphsAndEntities) {
 }
 
 TEST(SwfEditText, HtmlFieldsPickTheEmbeddedFontOfEachStyle) {
-  SwfSpec plan;
-  EditTextSpec spec = BoxField("<b>ab</b>a", 100, 0, kHtml);
-  plan.frameTags[0] = {BoxFont(1, "Box"), BoxFont(3, "Box", true), EditText(2, spec)};
+  MoviePlan plan;
+  EditTextPlan design = BoxField("<b>ab</b>a", 100, 0, kHtml);
+  plan.frameTags[0] = {BoxFont(1, "Box"), BoxFont(3, "Box", true), EditText(2, design)};
   auto movie = swf::LoadDocument(MakeSwf(plan));
   swf::TextField field(*movie->Find(2)->editText, *movie);
   const auto& paint = field.Paint();
@@ -316,9 +316,9 @@ TEST(SwfEditText, DeviceFontsComeFromTheShippedFiles) {
   EXPECT_EQ(sans->Glyph(0x10ffff), -1);
 
   // A password field shows one asterisk per character, in the device font.
-  EditTextSpec spec = BoxField("pass", 100, kPassword);
-  spec.flags2 = 0;  // device fonts
-  Field field(spec);
+  EditTextPlan design = BoxField("pass", 100, kPassword);
+  design.flags2 = 0;  // device fonts
+  Field field(design);
   EXPECT_EQ(field->Text(), "pass");
   const swf::Shape* star = sans->Outline(sans->Glyph(U'*'));
   swf::GlyphFace* face = swf::DeviceFace("Box", false, false);
@@ -329,15 +329,15 @@ TEST(SwfEditText, DeviceFontsComeFromTheShippedFiles) {
 }
 
 TEST(SwfEditText, FieldsAreDrawnWithTextBorderAndBackground) {
-  EditTextSpec spec = BoxField("ab", 70, kHasColour, kBorder);
-  spec.left = spec.top = 10;
-  spec.bottom = 40;
-  spec.rgba = 0xff0000ff;
-  SwfSpec plan;
+  EditTextPlan design = BoxField("ab", 70, kHasColour, kBorder);
+  design.left = design.top = 10;
+  design.bottom = 40;
+  design.rgba = 0xff0000ff;
+  MoviePlan plan;
   plan.widthPixels = 100;
   plan.heightPixels = 50;
   plan.background = 0x336699;
-  plan.frameTags[0] = {BoxFont(1, "Box"), EditText(2, spec), Place(2, 1, 0, 0)};
+  plan.frameTags[0] = {BoxFont(1, "Box"), EditText(2, design), Place(2, 1, 0, 0)};
   swf::Image picture;
   ASSERT_TRUE(swf::RenderMovieFrame(swf::LoadDocument(MakeSwf(plan)), 1, 100, 50, swf::Quality::Low, picture));
   const auto at = [&](int x, int y) {
@@ -377,7 +377,7 @@ TEST(SwfEditTextFuzz, AbsurdSizesHugeTextsAndLyingLengthsStayBounded) {
   cut[0] = static_cast<char>((cut[0] & 0xc0) | (cut.size() - 2));
   std::string font = BoxFont(1, "Box");
   font.resize(font.size() - 30);
-  SwfSpec plan;
+  MoviePlan plan;
   plan.frameTags[0] = {Tag(48, font.substr(6)), cut, Place(2, 1, 0, 0)};
   std::shared_ptr<const swf::Document> movie = swf::LoadDocument(MakeSwf(plan));
   ASSERT_TRUE(movie->header.ok());

@@ -31,14 +31,14 @@ std::string Plain(const std::string& movie) {
 
 std::vector<std::string> Seeds() {
   std::vector<std::string> seeds;
-  SwfSpec plan;
+  MoviePlan plan;
   plan.frameCount = 3;
   plan.frameTags[0] = {RectShape(1, 0, 0, 50, 100, 0x00ff00), RectShape(2, 0, 0, 200, 100, 0xff0000),
                        Sprite(3, {{Place(2, 1, 0, 0)}, {Move(1, 5, 5)}}), Place(1, 1, 0, 0, 3), Place(3, 2, 10, 10)};
   plan.frameTags[1] = {Move(2, 30, 30), Remove(1)};
   seeds.push_back(MakeSwf(plan));
-  SwfSpec text;  // a field in an embedded font, with HTML, a border and word wrap
-  EditTextSpec field;
+  MoviePlan text;  // a field in an embedded font, with HTML, a border and word wrap
+  EditTextPlan field;
   field.flags1 = 0x80 | 0x40 | 0x20 | 0x04 | 0x01;
   field.flags2 = 0x20 | 0x08 | 0x02 | 0x01;
   field.fontId = 1;
@@ -140,7 +140,7 @@ TEST(SwfRendererFuzz, LyingVideoAndHugeFiltersStayBounded) {
   std::string kernel = '\x05' + std::string("\x10\x10", 2) + Le(0x3f800000, 4) + Le(0, 4);
   for (int i = 0; i < 256; ++i) kernel += Le(0x3f800000, 4);
   kernel += Le(0, 4) + '\x02';
-  SwfSpec plan;
+  MoviePlan plan;
   plan.frameTags[0] = {VideoTags(1, 2, 65535, 65535, h263), VideoTags(2, 4, 4000, 4000, vp6),
                        PlaceRatio(1, 1, 0),
                        PlaceRatio(2, 2, 0),
@@ -152,7 +152,7 @@ TEST(SwfRendererFuzz, LyingVideoAndHugeFiltersStayBounded) {
 }
 
 TEST(SwfRendererFuzz, AHugeStageIsDrawnAtThePictureSize) {
-  SwfSpec plan;
+  MoviePlan plan;
   plan.widthPixels = 8000;  // an 8000 x 8000 stage with a square in its middle
   plan.heightPixels = 8000;
   plan.frameTags[0] = {RectShape(1, 3900, 3900, 4100, 4100, 0xff0000), Place(1, 1, 0, 0)};

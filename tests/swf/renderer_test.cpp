@@ -14,7 +14,7 @@ constexpr uint32_t kRed = 0xff0000, kBlue = 0x0000ff, kGreen = 0x00ff00, kStage 
 
 class Frames {
  public:
-  explicit Frames(const SwfSpec& plan) : player_(swf::LoadDocument(MakeSwf(plan))) {}
+  explicit Frames(const MoviePlan& plan) : player_(swf::LoadDocument(MakeSwf(plan))) {}
 
   // 0xRRGGBB of pixel (x, y) of frame `frame`, drawn at width x height.
   uint32_t At(int frame, int x, int y, int width = 200, int height = 100,
@@ -36,7 +36,7 @@ class Frames {
 }  // namespace
 
 TEST(SwfRenderer, ShapesArePlacedMovedAndRemovedFrameByFrame) {
-  SwfSpec plan;
+  MoviePlan plan;
   plan.frameCount = 3;
   plan.background = kStage;
   plan.frameTags[0] = {RectShape(1, 0, 0, 20, 10, kRed), Place(1, 1, 10, 10)};
@@ -54,7 +54,7 @@ TEST(SwfRenderer, ShapesArePlacedMovedAndRemovedFrameByFrame) {
 }
 
 TEST(SwfRenderer, TheStageIsScaledToFitWithItsColourAround) {
-  SwfSpec plan;  // 200 x 100 stage
+  MoviePlan plan;  // 200 x 100 stage
   plan.background = kStage;
   plan.frameTags[0] = {RectShape(1, 0, 0, 200, 100, kRed), Place(1, 1, 0, 0)};
   Frames frames(plan);
@@ -68,7 +68,7 @@ TEST(SwfRenderer, TheStageIsScaledToFitWithItsColourAround) {
 }
 
 TEST(SwfRenderer, EdgesAreAntiAliasedOnlyAtHighQuality) {
-  SwfSpec plan;
+  MoviePlan plan;
   plan.background = 0xffffff;
   plan.frameTags[0] = {RectShape(1, 0, 0, 10, 10, 0x000000), Place(1, 1, 0, 0)};
   Frames frames(plan);
@@ -84,7 +84,7 @@ TEST(SwfRenderer, EdgesAreAntiAliasedOnlyAtHighQuality) {
 }
 
 TEST(SwfRenderer, AClipLayerMasksTheDepthsUpToItsClipDepth) {
-  SwfSpec plan;
+  MoviePlan plan;
   plan.background = kStage;
   plan.frameTags[0] = {RectShape(1, 0, 0, 50, 100, kGreen),   // mask: left quarter
                        RectShape(2, 0, 0, 200, 100, kRed),    // masked
@@ -97,7 +97,7 @@ TEST(SwfRenderer, AClipLayerMasksTheDepthsUpToItsClipDepth) {
 }
 
 TEST(SwfRenderer, SpritesPlayTheirOwnTimelineAndLoop) {
-  SwfSpec plan;
+  MoviePlan plan;
   plan.frameCount = 4;
   plan.background = kStage;
   plan.frameTags[0] = {RectShape(1, 0, 0, 10, 10, kRed), RectShape(2, 0, 0, 10, 10, kBlue),
@@ -112,7 +112,7 @@ TEST(SwfRenderer, SpritesPlayTheirOwnTimelineAndLoop) {
 TEST(SwfRenderer, DamagedAndHugeInputsAreRefusedNotDrawn) {
   swf::Image picture;
   EXPECT_FALSE(swf::RenderMovieFrame(swf::LoadDocument("not a movie"), 1, 10, 10, swf::Quality::High, picture));
-  SwfSpec plan;
+  MoviePlan plan;
   plan.frameTags[0] = {RectShape(1, 0, 0, 10, 10, kRed), Place(1, 1, 0, 0)};
   const std::shared_ptr<const swf::Document> movie = swf::LoadDocument(MakeSwf(plan));
   EXPECT_FALSE(swf::RenderMovieFrame(movie, 1, swf::kMaxPictureSide + 1, 10, swf::Quality::High, picture));
@@ -154,7 +154,7 @@ TEST(SwfRenderer, ACachedObjectsOpaqueBackgroundFillsItsBox) {
     body += std::string{static_cast<char>(rgb >> 16), static_cast<char>(rgb >> 8), static_cast<char>(rgb), '\xff'};
     return Tag(70, body);
   };
-  SwfSpec plan;
+  MoviePlan plan;
   plan.background = kStage;
   plan.frameTags[0] = {RectShape(1, 10, 10, 20, 20, kRed), RectShape(2, 40, 10, 50, 20, kRed),
                        Sprite(3, {{Place(1, 1, 0, 0), Place(2, 2, 0, 0)}}), placeCached(3, 1, kBlue)};

@@ -33,7 +33,7 @@ ToolRun Swf2Png(const std::string& args) {
 
 TEST(Swf2Png, WritesTheFrameAtTheStageOrTheGivenSize) {
   testsupport::TempDir dir;
-  SwfSpec plan;  // 200 x 100
+  MoviePlan plan;  // 200 x 100
   plan.frameCount = 2;
   plan.background = 0x336699;
   plan.frameTags[0] = {RectShape(1, 0, 0, 20, 20, 0xff0000), Place(1, 1, 0, 0)};
@@ -58,7 +58,7 @@ TEST(Swf2Png, WritesTheFrameAtTheStageOrTheGivenSize) {
 TEST(Swf2Png, RefusesWhatItCannotDo) {
   testsupport::TempDir dir;
   const std::string movie = dir.file("m.swf"), notes = dir.file("notes.swf"), out = dir.file("o.png");
-  SwfSpec plan;
+  MoviePlan plan;
   plan.frameCount = 3;
   testsupport::WriteFileBytes(movie, MakeSwf(plan));
   testsupport::WriteFileBytes(notes, "notes, not a movie");

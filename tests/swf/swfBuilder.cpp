@@ -6,34 +6,6 @@
 #include <vector>
 
 namespace moviecontroltest {
-namespace {
-
-class BitWriter {
- public:
-  void Put(uint32_t value, unsigned count) {
-    for (unsigned i = count; i-- > 0;) {
-      current_ = static_cast<uint8_t>(current_ << 1 | ((value >> i) & 1u));
-      if (++used_ == 8) Flush();
-    }
-  }
-  std::string Bytes() {
-    if (used_ != 0) {
-      current_ = static_cast<uint8_t>(current_ << (8 - used_));
-      Flush();
-    }
-    return out_;
-  }
-
- private:
-  void Flush() {
-    out_.push_back(static_cast<char>(current_));
-    current_ = 0;
-    used_ = 0;
-  }
-  std::string out_;
-  uint8_t current_ = 0;
-  unsigned used_ = 0;
-};
 
 void U16(std::string& out, uint32_t value) {
   out.push_back(static_cast<char>(value & 0xff));
@@ -44,6 +16,8 @@ void U32(std::string& out, uint32_t value) {
   U16(out, value & 0xffff);
   U16(out, value >> 16);
 }
+
+namespace {
 
 void PutTag(std::string& out, uint16_t code, const std::string& data, bool longHeader) {
   if (longHeader || data.size() >= 0x3f) {
@@ -146,30 +120,30 @@ std::string Sprite(uint16_t id, const std::vector<std::vector<std::string>>& fra
   return Tag(39, body);
 }
 
-std::string EditText(uint16_t id, const EditTextSpec& spec) {
+std::string EditText(uint16_t id, const EditTextPlan& design) {
   std::string body;
   U16(body, id);
   BitWriter bounds;
   bounds.Put(20, 5);
-  for (int v : {spec.left * 20, spec.right * 20, spec.top * 20, spec.bottom * 20}) bounds.Put(static_cast<uint32_t>(v), 20);
+  for (int v : {design.left * 20, design.right * 20, design.top * 20, design.bottom * 20}) bounds.Put(static_cast<uint32_t>(v), 20);
   body += bounds.Bytes();
-  body.push_back(static_cast<char>(spec.flags1));
-  body.push_back(static_cast<char>(spec.flags2));
-  if (spec.flags1 & 0x01) U16(body, spec.fontId);
-  if (spec.flags2 & 0x80) body += spec.fontClass + std::string(1, '\0');
-  if ((spec.flags1 & 0x01) || (spec.flags2 & 0x80)) U16(body, spec.height);
-  if (spec.flags1 & 0x04)
-    for (int shift : {24, 16, 8, 0}) body.push_back(static_cast<char>(spec.rgba >> shift & 0xff));
-  if (spec.flags1 & 0x02) U16(body, spec.maxLength);
-  if (spec.flags2 & 0x20) {
-    body.push_back(static_cast<char>(spec.align));
-    U16(body, spec.leftMargin);
-    U16(body, spec.rightMargin);
-    U16(body, spec.indent);
-    U16(body, static_cast<uint16_t>(spec.leading));
+  body.push_back(static_cast<char>(design.flags1));
+  body.push_back(static_cast<char>(design.flags2));
+  if (design.flags1 & 0x01) U16(body, design.fontId);
+  if (design.flags2 & 0x80) body += design.fontClass + std::string(1, '\0');
+  if ((design.flags1 & 0x01) || (design.flags2 & 0x80)) U16(body, design.height);
+  if (design.flags1 & 0x04)
+    for (int shift : {24, 16, 8, 0}) body.push_back(static_cast<char>(design.rgba >> shift & 0xff));
+  if (design.flags1 & 0x02) U16(body, design.maxLength);
+  if (design.flags2 & 0x20) {
+    body.push_back(static_cast<char>(design.align));
+    U16(body, design.leftMargin);
+    U16(body, design.rightMargin);
+    U16(body, design.indent);
+    U16(body, static_cast<uint16_t>(design.leading));
   }
-  body += spec.variable + std::string(1, '\0');
-  if (spec.flags1 & 0x80) body += spec.text + std::string(1, '\0');
+  body += design.variable + std::string(1, '\0');
+  if (design.flags1 & 0x80) body += design.text + std::string(1, '\0');
   return Tag(37, body);
 }
 
@@ -235,7 +209,7 @@ std::string DefineSound(uint16_t id, uint8_t format, uint32_t sampleCount, const
   return Tag(14, body + data);
 }
 
-std::string StartSound(uint16_t id, const SoundInfoSpec& info) {
+std::string StartSound(uint16_t id, const SoundInfoPlan& info) {
   std::string body;
   U16(body, id);
   const int flags = (info.stop ? 0x20 : 0) | (info.noMultiple ? 0x10 : 0) | (info.envelope.empty() ? 0 : 0x08) |
@@ -275,7 +249,7 @@ std::string ExportAsset(uint16_t id, const std::string& name) {
   return Tag(56, body);
 }
 
-std::string MakeSwf(const SwfSpec& shape) {
+std::string MakeSwf(const MoviePlan& shape) {
   const uint32_t xMax = static_cast<uint32_t>(shape.widthPixels * 20);
   const uint32_t yMax = static_cast<uint32_t>(shape.heightPixels * 20);
   BitWriter rect;

@@ -11,7 +11,40 @@
 
 namespace moviecontroltest {
 
-struct SwfSpec {
+// Bits written most significant first, as SWF packs its bit fields; the last
+// byte is filled up with zeros.
+class BitWriter {
+ public:
+  void Put(uint32_t value, unsigned count) {
+    for (unsigned i = count; i-- > 0;) {
+      current_ = static_cast<uint8_t>(current_ << 1 | ((value >> i) & 1u));
+      if (++used_ == 8) Flush();
+    }
+  }
+  std::string Bytes() {
+    if (used_ != 0) {
+      current_ = static_cast<uint8_t>(current_ << (8 - used_));
+      Flush();
+    }
+    return out_;
+  }
+
+ private:
+  void Flush() {
+    out_.push_back(static_cast<char>(current_));
+    current_ = 0;
+    used_ = 0;
+  }
+  std::string out_;
+  uint8_t current_ = 0;
+  unsigned used_ = 0;
+};
+
+// Little-endian integers, as SWF stores them.
+void U16(std::string& out, uint32_t value);
+void U32(std::string& out, uint32_t value);
+
+struct MoviePlan {
   int widthPixels = 200;
   int heightPixels = 100;
   uint16_t frameRate = 12 << 8;  // 8.8
@@ -25,7 +58,7 @@ struct SwfSpec {
   std::map<int, std::vector<std::string>> frameTags;
 };
 
-std::string MakeSwf(const SwfSpec& shape);
+std::string MakeSwf(const MoviePlan& shape);
 
 // One tag: header and body.
 std::string Tag(uint16_t code, const std::string& body);
@@ -37,7 +70,7 @@ std::string Place(uint16_t id, uint16_t depth, int dx, int dy, uint16_t clipDept
 std::string Move(uint16_t depth, int dx, int dy);
 std::string Remove(uint16_t depth);
 // DefineEditText `id`; the flag bytes say which of the other fields are written.
-struct EditTextSpec {
+struct EditTextPlan {
   int left = 0, top = 0, right = 100, bottom = 20;  // pixels
   uint8_t flags1 = 0, flags2 = 0;                   // as stored
   uint16_t fontId = 0, height = 400;                // height in twips
@@ -49,7 +82,7 @@ struct EditTextSpec {
   int16_t leading = 0;
   std::string variable, text;
 };
-std::string EditText(uint16_t id, const EditTextSpec& spec);
+std::string EditText(uint16_t id, const EditTextPlan& design);
 // DefineFont2 `id` with layout: 'a' to 'z' are 400 x 600 boxes standing on
 // the baseline, advancing 512 of 1024 units; ' ' advances 256 and draws
 // nothing; ascent 800, descent 224; the pair "ab" kerns by -100.
@@ -59,14 +92,14 @@ std::string Sprite(uint16_t id, const std::vector<std::vector<std::string>>& fra
 
 // Sound tags. `format` is the byte DefineSound and the stream heads store:
 // codec << 4 | rate << 2 | 16-bit << 1 | stereo.
-struct SoundInfoSpec {
+struct SoundInfoPlan {
   bool stop = false, noMultiple = false;
   int64_t inPoint = -1, outPoint = -1;  // -1 leaves them out
   int loops = 0;                        // 0 leaves the count out
   std::vector<std::array<uint32_t, 3>> envelope;  // position, left, right
 };
 std::string DefineSound(uint16_t id, uint8_t format, uint32_t sampleCount, const std::string& data);
-std::string StartSound(uint16_t id, const SoundInfoSpec& info = {});
+std::string StartSound(uint16_t id, const SoundInfoPlan& info = {});
 std::string StreamHead(uint8_t format, uint16_t samplesPerBlock);  // SoundStreamHead2
 std::string StreamBlock(const std::string& data);
 std::string ExportAsset(uint16_t id, const std::string& name);

@@ -12,7 +12,7 @@
 
 using namespace swf;
 using moviecontroltest::MakeSwf;
-using moviecontroltest::SwfSpec;
+using moviecontroltest::MoviePlan;
 
 namespace {
 
@@ -46,7 +46,7 @@ std::string Recompress(const std::string& plain) {
 TEST(SwfParserFuzz, MangledMoviesAreReadWithinTheirBytes) {
   std::vector<std::string> seeds;
   for (bool longTags : {false, true}) {
-    SwfSpec shape;
+    MoviePlan shape;
     shape.longTags = longTags;
     seeds.push_back(MakeSwf(shape));
     shape.compressed = true;

@@ -6,10 +6,10 @@
 
 using namespace swf;
 using moviecontroltest::MakeSwf;
-using moviecontroltest::SwfSpec;
+using moviecontroltest::MoviePlan;
 
 TEST(SwfParser, ReadsHeaderBackgroundAndFramesOfMadeMovies) {
-  struct Case { const char* name; SwfSpec shape; };
+  struct Case { const char* name; MoviePlan shape; };
   const Case cases[] = {
       {"plain", {200, 100, 12 << 8, 10, -1, 0x336699, false, false, {}}},
       {"compressed", {550, 400, 0x1880, 41, -1, 0xff0000, true, false, {}}},
@@ -38,7 +38,7 @@ TEST(SwfParser, ReadsHeaderBackgroundAndFramesOfMadeMovies) {
 }
 
 TEST(SwfParser, FrameRateAndMissingBackground) {
-  SwfSpec shape;
+  MoviePlan shape;
   shape.frameRate = 0x1880;  // 24.5 frames a second
   shape.background = -1;
   const SwfMovie movie = ParseSwf(MakeSwf(shape));
@@ -65,7 +65,7 @@ TEST(SwfParser, RefusesWhatIsNotAMovie) {
 }
 
 TEST(SwfParser, CutFilesGiveTheHeaderAndTheFramesSoFar) {
-  SwfSpec shape;
+  MoviePlan shape;
   shape.frameCount = 20;
   for (bool compressed : {false, true}) {
     SCOPED_TRACE(compressed ? "compressed" : "plain");
@@ -88,7 +88,7 @@ TEST(SwfParser, CutFilesGiveTheHeaderAndTheFramesSoFar) {
 }
 
 TEST(SwfParser, TagLongerThanTheDataStopsTheWalk) {
-  std::string file = MakeSwf(SwfSpec{});
+  std::string file = MakeSwf(MoviePlan{});
   // Replace the End tag by a long-header tag claiming four gigabytes.
   file.resize(file.size() - 2);
   file += std::string("\x7f\x00\xff\xff\xff\xff", 6) + "xy";
@@ -99,7 +99,7 @@ TEST(SwfParser, TagLongerThanTheDataStopsTheWalk) {
 }
 
 TEST(SwfParser, CompressedBodyStopsAtTheAnnouncedLength) {
-  SwfSpec shape;
+  MoviePlan shape;
   shape.compressed = true;
   shape.frameCount = 50;
   std::string file = MakeSwf(shape);

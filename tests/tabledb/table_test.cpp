@@ -28,6 +28,20 @@ ErrorCode CodeOf(const std::function<void()>& action) {
   return ErrorCode::Io;
 }
 
+// An item file and two users' handles on it, "mine" and "theirs".
+class TwoUsers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CreateItemDatabase(path);
+    OpenItems(mine, path);
+    OpenItems(theirs, OtherUserPath(dir, "t.dat"));
+  }
+
+  testsupport::TempDir dir;
+  const std::string path = dir.file("t.dat");
+  Table mine, theirs;
+};
+
 }  // namespace
 
 TEST(Table, RowsKeepTheOrderTheyWereAddedAndSurviveReopening) {
@@ -131,13 +145,7 @@ TEST(Table, CreationRefusesAnExistingFileAndUnknownAlgorithms) {
   EXPECT_EQ(CodeOf([&] { missing.Open(); }), ErrorCode::NoSuchTable);
 }
 
-TEST(Table, RowsWrittenThroughAnotherHandleAreSeenOnTheNextRead) {
-  testsupport::TempDir dir;
-  const std::string path = dir.file("t.dat");
-  CreateItemDatabase(path);
-  Table mine, theirs;
-  OpenItems(mine, path);
-  OpenItems(theirs, OtherUserPath(dir, "t.dat"));
+TEST_F(TwoUsers, RowsWrittenThroughAnotherHandleAreSeenOnTheNextRead) {
   AddItem(mine, 1, "mine");
   AddItem(theirs, 2, "theirs");  // catches up with ours before it appends
   AddItem(mine, 3, "mine again");
@@ -223,13 +231,7 @@ TEST(Table, OpeningAFileOfMostlyDeadRecordsCompactsIt) {
   EXPECT_EQ(ReadItems(path), (Rows{{1, "kept"}, {2, "resumed"}}));
 }
 
-TEST(Table, ANumberedFieldStaysUniqueAcrossHandlesEditsAndDeletes) {
-  testsupport::TempDir dir;
-  const std::string path = dir.file("t.dat");
-  CreateItemDatabase(path);
-  Table mine, theirs;
-  OpenItems(mine, path);
-  OpenItems(theirs, OtherUserPath(dir, "t.dat"));
+TEST_F(TwoUsers, ANumberedFieldStaysUniqueAcrossEditsAndDeletes) {
   mine.SetNumberedField("id");
   theirs.SetNumberedField("id");
 

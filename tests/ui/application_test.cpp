@@ -20,7 +20,7 @@ TEST(Application, ExceptionInHandlerReachesFunnelAndLoopGoesOn) {
   FunnelRecorder funnel;
   Form form;
   form.Create({.className = "TUiFunnelForm", .caption = ""});
-  const ControlSpec row{"btnThrow", Kind::Button, 10, 10, 80, 25, "Throw"};
+  const ControlDesign row{"btnThrow", Kind::Button, 10, 10, 80, 25, "Throw"};
   auto& button = static_cast<Button&>(form.Add(row));
   int clicks = 0;
   button.onClick = [&] {

@@ -6,7 +6,7 @@ namespace {
 
 using namespace ui;
 
-const ControlSpec kTable[] = {
+const ControlDesign kTable[] = {
     {"tbMain", Kind::ToolBar, 0, 0, 0, 42, "", 0, "", Align::Top},
     {"tvwclass", Kind::TreeView, 0, 50, 170, 200, "", kReadOnly | kShowSelAlways},
     {"lvFlashItemsList", Kind::ListView, 180, 50, 300, 200, "", kRowSelect | kMultiSelect | kDragSource},

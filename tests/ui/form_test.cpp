@@ -6,7 +6,7 @@ namespace {
 
 using namespace ui;
 
-const ControlSpec kTable[] = {
+const ControlDesign kTable[] = {
     {"pnlTop", Kind::Panel, 0, 0, 100, 40, "", kBevelNone, "", Align::Top},
     {"lblName", Kind::Label, 8, 50, 60, 16, "Name:"},
     {"edtName", Kind::Edit, 70, 48, 150, 21, ""},
@@ -120,7 +120,7 @@ TEST(Form, ModalFormDisablesOtherWindowsWhileUp) {
 }
 
 TEST(Form, DockLayoutFollowsResizeAndSplitter) {
-  const ControlSpec table[] = {
+  const ControlDesign table[] = {
       {"pnlLeft", Kind::Panel, 0, 0, 177, 0, "", 0, "", Align::Left},
       {"split", Kind::Splitter, 0, 0, 4, 0, "", 0, "", Align::Left},
       {"pnlClient", Kind::Panel, 0, 0, 0, 0, "", 0, "", Align::Client},
@@ -142,7 +142,7 @@ TEST(Form, DockLayoutFollowsResizeAndSplitter) {
 }
 
 TEST(Form, PageListShowsOnePageChosenInCode) {
-  const ControlSpec table[] = {
+  const ControlDesign table[] = {
       {"PageList", Kind::PageList, 0, 0, 200, 200},
       {"pageCategory", Kind::Page, 0, 0, 0, 0, "Customized Category", 0, "PageList"},
       {"pageSystem", Kind::Page, 0, 0, 0, 0, "System Folder", 0, "PageList"},

@@ -12,7 +12,7 @@ using namespace ui;
 
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 0;
-  const ControlSpec table[] = {
+  const ControlDesign table[] = {
       {"tbMain", Kind::ToolBar, 0, 0, 0, 44, "", 0, "", Align::Top},
       {"sbStatus", Kind::StatusBar, 0, 0, 0, 20, "", 0, "", Align::Bottom},
       {"PageList", Kind::PageList, 0, 0, 177, 0, "", 0, "", Align::Left},
