@@ -412,10 +412,6 @@ void CreateTablesAndRows(CatalogueObjects& objects, const std::string& password)
   options.Close();
 }
 
-bool AnswersDownloadAgain() {
-  return ui::GetDialogs().AskYesNo("The URL has been in the download list, download it again?",
-                                   "Confirm");
-}
 
 // 0 for an empty table.
 int64_t LargestId(Table& table) { return table.NextNumber() - 1; }
@@ -608,16 +604,21 @@ bool TFlashItemDao::GetAll(std::vector<std::unique_ptr<TFlashItemObject>>& list)
   return true;
 }
 
-bool TFlashItemDao::Insert(const TFlashItemObject& item) {
+bool TFlashItemDao::Add(const TFlashItemObject& item, Stored stored) {
   FlashItemRow::CheckRange(item);
   Table& table = FlashItems();
   if (FindByUrl(table, item.url)) {
-    if (!AnswersDownloadAgain()) return true;
+    if (stored == Stored::Keep) return false;
     // The cursor is on the older row: delete that very row, not the first
     // row that happens to share its id.
     table.Delete();
   }
   PostRow(table, RowChange::Append, [&] { FlashItemRow(table).Write(item, FlashItemRow::Id::Write); });
+  return true;
+}
+
+bool TFlashItemDao::Insert(const TFlashItemObject& item) {
+  if (!Add(item, Stored::Keep) && AskDownloadAgain(1)) Add(item, Stored::Replace);
   return true;
 }
 
@@ -627,6 +628,13 @@ bool TFlashItemDao::Update(const TFlashItemObject& item) {
   if (FindById(table, item.id))
     PostRow(table, RowChange::Edit, [&] { FlashItemRow(table).Write(item, FlashItemRow::Id::Keep); });
   return true;
+}
+
+bool AskDownloadAgain(size_t addresses) {
+  const std::string question =
+      addresses == 1 ? "The URL has been in the download list, download it again?"
+                     : std::to_string(addresses) + " of the URLs have been in the download list, download them again?";
+  return ui::GetDialogs().AskYesNo(question, "Confirm");
 }
 
 // ---- TOptionsDao ------------------------------------------------------------------

@@ -10,6 +10,7 @@
 // std::out_of_range before anything is written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -88,13 +89,21 @@ class TFlashItemDao {
   int64_t GetMaxId();
   std::unique_ptr<TFlashItemObject> NewFlashItem();
   bool GetAll(std::vector<std::unique_ptr<TFlashItemObject>>& list);
+  // What to do when the catalogue holds the item's url already.
+  enum class Stored { Keep, Replace };
   // Adds the item at the end of the table, its id kept unique as for
-  // categories. When its url is stored already the user is asked whether to
-  // download it again: No writes nothing, Yes replaces the older row. True
-  // either way.
+  // categories. An address stored already is kept (false, nothing written)
+  // or its older row replaced. Asks nobody: the caller asks the user.
+  bool Add(const TFlashItemObject& item, Stored stored);
+  // Add that asks the user whether to download an address stored already
+  // again: No writes nothing, Yes replaces the older row. True either way.
   bool Insert(const TFlashItemObject& item);
   bool Update(const TFlashItemObject& item);
 };
+
+// Asks the user whether addresses the catalogue holds already are to be
+// downloaded again; one question however many addresses.
+bool AskDownloadAgain(size_t addresses);
 
 class TOptionsDao {
  public:

@@ -87,6 +87,10 @@ bool TFlashItemDelegate::AddFlashItem(const TFlashItemObject& item) {
   return true;
 }
 
+bool TFlashItemDelegate::AddFlashItem(const TFlashItemObject& item, TFlashItemDao::Stored stored) {
+  return FlashItemDao->Add(item, stored);
+}
+
 bool TFlashItemDelegate::UpdateFlashItem(const TFlashItemObject& item) {
   FlashItemDao->Update(item);
   return true;

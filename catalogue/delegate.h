@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/appDao.h"
 #include "catalogue/valueObject.h"
 
 using TCategoryList = std::vector<std::unique_ptr<TCategoryObject>>;
@@ -57,6 +58,8 @@ class TFlashItemDelegate {
   // Asks before storing an address the catalogue holds already; true whatever
   // the answer.
   bool AddFlashItem(const TFlashItemObject& item);
+  // Asks nobody: false when the address is stored already and kept.
+  bool AddFlashItem(const TFlashItemObject& item, TFlashItemDao::Stored stored);
   bool UpdateFlashItem(const TFlashItemObject& item);
 
  private:

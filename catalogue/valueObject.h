@@ -57,7 +57,11 @@ class TFlashItemObject {
   char startmode = '\0';
   std::string comment;
   bool down_immediate_flag = false;
-  int32_t ext_int_1 = 0;  // resume position in bytes; 0 = from the start
+  int32_t ext_int_1 = 0;  // the resume position: read it through the two below
+
+  // Where an interrupted download goes on, in bytes; 0 = from the start.
+  int32_t ResumePosition() const { return ext_int_1; }
+  void SetResumePosition(int32_t position) { ext_int_1 = position; }
 };
 
 class TOptionsObject {
@@ -84,8 +88,8 @@ class TOptionsObject {
   std::string ext_str_2;
   std::string ext_str_3;
   std::string ext_str_4;
-  int64_t ext_int_1 = 0;  // saved width of the detect dialog; 0 = designed width
-  int64_t ext_int_2 = 0;  // saved height of the detect dialog; 0 = designed height
+  int64_t ext_int_1 = 0;  // the detect dialog's size: read it through the two below
+  int64_t ext_int_2 = 0;
   int64_t ext_int_3 = 0;
   int64_t ext_int_4 = 0;
   bool ext_bool_1 = false;
@@ -98,4 +102,12 @@ class TOptionsObject {
   bool ext_bool_8 = false;
   bool ext_bool_9 = false;
   bool ext_bool_10 = false;
+
+  // The detect dialog's size as the user left it; 0 = as designed.
+  int64_t DetectDialogWidth() const { return ext_int_1; }
+  int64_t DetectDialogHeight() const { return ext_int_2; }
+  void SetDetectDialogSize(int64_t width, int64_t height) {
+    ext_int_1 = width;
+    ext_int_2 = height;
+  }
 };

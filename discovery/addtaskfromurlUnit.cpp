@@ -2,12 +2,11 @@
 
 #include <windows.h>
 
+#include "catalogue/addFlashUrl.h"
 #include "catalogue/delegate.h"
 #include "discovery/addTaskRules.h"
-#include "mainwindow/addFlashUrl.h"
-#include "mainwindow/categoryTreeView.h"
-#include "mainwindow/commandRules.h"
-#include "mainwindow/windowUtil.h"
+#include "forms/categoryTreeView.h"
+#include "forms/windowUtil.h"
 #include "ui/Application.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"

@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include "catalogue/delegate.h"
+#include "common/resourceIds.h"
 #include "discovery/browserWindow.h"
 #include "discovery/cacheScanner.h"
 #include "discovery/pageScanner.h"
-#include "mainwindow/addFlashUrl.h"
-#include "mainwindow/categoryTreeView.h"
-#include "mainwindow/mainUnit.h"
-#include "mainwindow/res/resource.h"
+#include "forms/appServices.h"
+#include "forms/categoryTreeView.h"
 
 using namespace ui;
 
@@ -188,9 +187,10 @@ void TDetectFlashFromUrl::FormCreate() {
   // The drop-down's design: the one node the categories go under.
   TTreeViewNodes(tvwclass().Tree()).Add(nullptr, "Downloaded", TreePicture::Downloaded, 2);
   FillCategoryCombo(tvwclass(), CategoryDelegate->GetCategoryList());
-  if (AppOptions && AppOptions->ext_int_1 != 0) {
-    const int height = AppOptions->ext_int_2 != 0 ? static_cast<int>(AppOptions->ext_int_2) : Height();
-    SetBounds(Left(), Top(), static_cast<int>(AppOptions->ext_int_1), height);
+  if (AppOptions && AppOptions->DetectDialogWidth() != 0) {
+    const int64_t height = AppOptions->DetectDialogHeight();
+    SetBounds(Left(), Top(), static_cast<int>(AppOptions->DetectDialogWidth()),
+              height != 0 ? static_cast<int>(height) : Height());
   }
   CenterOnScreen();
 }
@@ -247,8 +247,7 @@ void TDetectFlashFromUrl::FormResize() {
 
 void TDetectFlashFromUrl::FormClose() {
   if (!AppOptions) return;
-  AppOptions->ext_int_1 = Width();
-  AppOptions->ext_int_2 = Height();
+  AppOptions->SetDetectDialogSize(Width(), Height());
   OptionsDelegate->SaveOptions(*AppOptions);
 }
 
@@ -433,16 +432,12 @@ void TDetectFlashFromUrl::BitBtn1Click() {
   SetModalResult(mrOk);
 }
 
-bool showDetectDialog(bool cacheMode, std::vector<std::string>& urls, std::vector<std::string>& names,
-                      int32_t& categoryId) {
+bool showDetectDialog(TAppServices& app, bool cacheMode, std::vector<std::string>& urls,
+                      std::vector<std::string>& names, int32_t& categoryId) {
   auto dialog = std::make_unique<TDetectFlashFromUrl>();
   if (cacheMode) dialog->cacheMode = true;
   if (AppOptions) SetXpMenus(AppOptions->b_xpstyle);
-  const HWND window = dialog->hwnd();
-  ModalFormList.push_back(window);
-  const int result = dialog->ShowModal();
-  deleteFromModalFormList(window);
-  if (result != mrOk) return false;
+  if (ShowModalFor(app, *dialog) != mrOk) return false;
   urls.clear();
   names.clear();
   const ListView& list = dialog->lvflashitemslist();
@@ -453,11 +448,4 @@ bool showDetectDialog(bool cacheMode, std::vector<std::string>& urls, std::vecto
   }
   if (const TreeNode node = dialog->tvwclass().Selected()) categoryId = static_cast<int32_t>(node.Data());
   return true;
-}
-
-void detectAndQueue(bool cacheMode) {
-  std::vector<std::string> urls, names;
-  int32_t categoryId = kFallbackCategoryId;
-  if (!showDetectDialog(cacheMode, urls, names, categoryId)) return;
-  for (const std::string& url : urls) AddFlashUrl(url, categoryId, "");
 }

@@ -13,6 +13,8 @@
 #include "moviecontrol/MovieControl.h"
 #include "ui/Toolkit.h"
 
+class TAppServices;
+
 class TDetectFlashFromUrl : public ui::Form {
  public:
   static constexpr const char* kClassName = "TDetectFlashFromUrl";
@@ -91,13 +93,10 @@ class TDetectFlashFromUrl : public ui::Form {
   std::unique_ptr<ui::ImageList> modePictures_;
 };
 
-// Shows the dialog modally in page or cache mode. True when it closed with
-// "Save": `urls` then holds the checked rows' addresses in row order, `names`
-// one (always empty) category-name slot per address, and `categoryId` the
-// category chosen in the drop-down, when one is chosen.
-bool showDetectDialog(bool cacheMode, std::vector<std::string>& urls, std::vector<std::string>& names,
-                      int32_t& categoryId);
-
-// The main window's two detect commands: the dialog, then each address handed
-// back filed as a queued item of the chosen category.
-void detectAndQueue(bool cacheMode);
+// Shows the dialog modally in page or cache mode, known to `app` as open
+// meanwhile. True when it closed with "Save": `urls` then holds the checked
+// rows' addresses in row order, `names` one (always empty) category-name slot
+// per address, and `categoryId` the category chosen in the drop-down, when
+// one is chosen.
+bool showDetectDialog(TAppServices& app, bool cacheMode, std::vector<std::string>& urls,
+                      std::vector<std::string>& names, int32_t& categoryId);

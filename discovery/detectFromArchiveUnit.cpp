@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
+#include "catalogue/addFlashUrl.h"
 #include "catalogue/delegate.h"
 #include "common/ansiText.h"
-#include "mainwindow/addFlashUrl.h"
-#include "mainwindow/categoryTreeView.h"
-#include "mainwindow/mainUnit.h"
+#include "forms/appServices.h"
+#include "forms/categoryTreeView.h"
 
 using namespace ui;
 
@@ -53,7 +53,8 @@ std::string FreeFileName(const std::string& folder, const std::string& name, con
 
 }  // namespace
 
-TDetectFromArchive::TDetectFromArchive(std::string archivePath) : archivePath_(std::move(archivePath)) {
+TDetectFromArchive::TDetectFromArchive(TAppServices& app, std::string archivePath)
+    : app_(app), archivePath_(std::move(archivePath)) {
   FormArgs args = FormArgs::Dialog(kClassName, "Detect from a Web Archive", 528, 420);
   args.border = Border::Sizeable;
   Create(args);
@@ -217,7 +218,7 @@ void TDetectFromArchive::SavingDone(TWork& work, const std::vector<size_t>& rows
     FileDownloadedFile(movies_[rows[i]].url, categoryId, paths[i]);
     ++filed;
   }
-  if (MainForm && filed > 0) MainForm->RefreshItemList();
+  if (filed > 0) app_.ItemsChanged();
   if (work.stopped) {
     lblStatus().SetText("Saving was cancelled; " + std::to_string(filed) + " saved.");
     return;
@@ -230,12 +231,9 @@ void TDetectFromArchive::SavingDone(TWork& work, const std::vector<size_t>& rows
   SetModalResult(mrOk);
 }
 
-void detectFromArchive() {
+void detectFromArchive(TAppServices& app) {
   std::string path;
   if (!GetDialogs().OpenFile(path, TDetectFromArchive::kFilter, "Open a Web Archive")) return;
-  TDetectFromArchive dialog(path);
-  const HWND window = dialog.hwnd();
-  ModalFormList.push_back(window);
-  dialog.ShowModal();
-  deleteFromModalFormList(window);
+  TDetectFromArchive dialog(app, path);
+  ShowModalFor(app, dialog);
 }

@@ -13,6 +13,8 @@
 #include "discovery/webArchive.h"
 #include "ui/Toolkit.h"
 
+class TAppServices;
+
 class TDetectFromArchive : public ui::Form {
  public:
   static constexpr const char* kClassName = "TDetectFromArchive";
@@ -20,8 +22,9 @@ class TDetectFromArchive : public ui::Form {
   static constexpr const char* kFilter =
       "Web archives (*.warc;*.warc.gz;*.har)|*.warc;*.warc.gz;*.har|All files (*.*)|*.*";
 
-  // Creates the window (hidden); reading starts when it is shown.
-  explicit TDetectFromArchive(std::string archivePath);
+  // Creates the window (hidden); reading starts when it is shown. What it
+  // files, `app` shows.
+  TDetectFromArchive(TAppServices& app, std::string archivePath);
   ~TDetectFromArchive() override;
 
   ui::Edit& edtArchive() const { return Get<ui::Edit>("edtArchive"); }
@@ -61,6 +64,7 @@ class TDetectFromArchive : public ui::Form {
   void SavingDone(TWork& work, const std::vector<size_t>& rows, const std::vector<std::string>& paths);
   int32_t ChosenCategory() const;
 
+  TAppServices& app_;
   std::string archivePath_;
   std::vector<ArchivedMovie> movies_;
   bool listed_ = false;
@@ -75,4 +79,4 @@ class TDetectFromArchive : public ui::Form {
 
 // The menu command: asks for the archive with the file dialog, then shows
 // the dialog modally. Filed items belong to the chosen category.
-void detectFromArchive();
+void detectFromArchive(TAppServices& app);

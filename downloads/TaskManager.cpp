@@ -72,7 +72,7 @@ void TTask::Run() {
     result = Download(target);
   } else {
     result.outcome = TDownloadOutcome::Failed;
-    result.position = Item.ext_int_1;
+    result.position = Item.ResumePosition();
   }
   // Dropped when the queue has gone (the program is closing).
   try {
@@ -86,15 +86,15 @@ void TTask::Run() {
 
 TDownloadResult TTask::Download(const std::string& target) {
   CurrentDownloadId = Item.id;
-  CurrentDownloadPos = Item.ext_int_1;
+  CurrentDownloadPos = Item.ResumePosition();
   TDownloadInfo info;
   info.URL = Item.url;
   info.FileName = target;
   info.UseCache = true;
   info.BlockCount = 1;
-  info.StartPos = Item.ext_int_1;
+  info.StartPos = Item.ResumePosition();
   HANDLE done = CreateEventA(nullptr, TRUE, FALSE, kDownloadDoneEventName);
-  if (!done) return {TDownloadOutcome::Failed, Item.ext_int_1, false};
+  if (!done) return {TDownloadOutcome::Failed, Item.ResumePosition(), false};
   Downloader.DoneEvent = done;
   Downloader.Start(info);
   WaitForSingleObject(done, INFINITE);
@@ -119,7 +119,7 @@ void TTask::Finish(const std::string& url, const std::string& target) {
 void TTask::Fail(const TDownloadResult& result) {
   if (auto item = FlashItemDelegate->GetFlashItemByUrl(Item.url)) {
     // A body cut short resumes from where it stopped.
-    if (result.endedEarly) item->ext_int_1 = result.position;
+    if (result.endedEarly) item->SetResumePosition(result.position);
     Manager->SetItemState(*item, FlashState::Failed);
   }
   Manager->ReloadItems();
@@ -198,7 +198,7 @@ void TTaskManager::SetItemState(TFlashItemObject& item, char state) const {
 void SaveDownloadPosition() {
   if (CurrentDownloadId == 0) return;
   if (auto item = FlashItemDelegate->GetFlashItem(CurrentDownloadId)) {
-    item->ext_int_1 = CurrentDownloadPos;
+    item->SetResumePosition(CurrentDownloadPos);
     FlashItemDelegate->UpdateFlashItem(*item);
   }
 }

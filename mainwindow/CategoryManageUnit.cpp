@@ -2,10 +2,11 @@
 
 #include <windows.h>
 
+#include "catalogue/addFlashUrl.h"
 #include "catalogue/delegate.h"
 #include "downloads/TaskManager.h"
+#include "forms/windowUtil.h"
 #include "mainwindow/commandRules.h"
-#include "mainwindow/windowUtil.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 

@@ -154,11 +154,7 @@ void ApplyOptions() {
   TOptionsObject& options = *AppOptions;
   SetXpMenus(options.b_xpstyle);
   SetAutoStart(options.b_auto_start);
-  if (MainForm)
-    if (MenuItem* item = MainForm->TrayMenu().Find("EnableShortcutBar1")) item->SetChecked(options.b_show_stashbar);
   SwitchMouseHook(options.b_show_stashbar);
-  if (MainForm)
-    if (MenuItem* item = MainForm->TrayMenu().Find("ShowHangingWindow1")) item->SetChecked(options.b_show_miniwin);
   if (MiniForm) MiniForm->ShowAsOption(options.b_show_miniwin);
   if (MainForm) MainForm->SetPreviewMuted(MutePreviews());
   OptionsDelegate->SaveOptions(options);

@@ -1,7 +1,8 @@
+// The about box of reelkeep.exe.
 #include "mainwindow/UnitAbout.h"
 
+#include "common/resourceIds.h"
 #include "mainwindow/mainUnit.h"
-#include "mainwindow/res/resource.h"
 #include "ui/Controls.h"
 
 using namespace ui;

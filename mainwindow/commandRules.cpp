@@ -2,7 +2,6 @@
 
 #include <cctype>
 
-#include "mainwindow/addFlashUrl.h"
 #include "common/ansiText.h"
 
 std::string SearchNeedle(const TSearchCriteria& criteria) {
@@ -14,14 +13,6 @@ bool ItemMatchesSearch(const TFlashItemObject& item, const std::string& needle, 
   auto holds = [&needle](const std::string& field) { return NodeKey(field).find(needle) != std::string::npos; };
   return (criteria.inFileName && holds(item.savefilename)) || (criteria.inUrl && holds(item.url)) ||
          (criteria.inComment && holds(item.comment));
-}
-
-std::string RefuseFileName(const std::string& name) {
-  // A plain name is one that the cleaning of outside names leaves as it is.
-  if (name.empty() || CleanFileName(name) == name) return "";
-  return "The name \"" + name +
-         "\" cannot be used. A name must not contain \\ / : < > \" | ? *, must not end with a dot or a "
-         "blank, and must not name a device such as CON or NUL.";
 }
 
 std::string CategoryPathFor(const std::string& baseFolder, const std::string& name) { return baseFolder + name; }

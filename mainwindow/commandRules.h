@@ -29,13 +29,6 @@ std::string SearchNeedle(const TSearchCriteria& criteria);
 // An empty needle is in nothing.
 bool ItemMatchesSearch(const TFlashItemObject& item, const std::string& needle, const TSearchCriteria& criteria);
 
-// ---- Names typed by the user ------------------------------------------------------
-
-// Why a typed name cannot be a file or folder name inside its folder: it
-// holds a path separator, a drive colon or a character Windows forbids, is
-// "." or "..", ends with a dot or blank, or names a device (CON, NUL, COM1,
-// ...). Empty when the name is fine; an empty name is not checked here.
-std::string RefuseFileName(const std::string& name);
 
 // ---- Categories ---------------------------------------------------------------------
 

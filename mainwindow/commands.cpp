@@ -8,19 +8,20 @@
 // file is there.
 #include <windows.h>
 
+#include "catalogue/addFlashUrl.h"
 #include "catalogue/delegate.h"
 #include "common/ansiText.h"
 #include "discovery/addTaskRules.h"
 #include "discovery/addtaskfromurlUnit.h"
 #include "downloads/DownloadManager.h"
 #include "downloads/TaskManager.h"
+#include "forms/windowUtil.h"
 #include "mainwindow/CategoryManageUnit.h"
 #include "mainwindow/commandRules.h"
 #include "mainwindow/itemView.h"
 #include "mainwindow/mainUnit.h"
 #include "mainwindow/renameUnit.h"
 #include "mainwindow/searchUnit.h"
-#include "mainwindow/windowUtil.h"
 #include "ui/Dialogs.h"
 
 using namespace ui;

@@ -7,15 +7,15 @@
 #include <array>
 
 #include "catalogue/delegate.h"
+#include "common/resourceIds.h"
 #include "discovery/detectFlashfromUrlUnit.h"
 #include "discovery/detectFromArchiveUnit.h"
 #include "downloads/TaskManager.h"
+#include "forms/categoryTreeView.h"
 #include "mainwindow/OptionUnit.h"
 #include "mainwindow/UnitAbout.h"
-#include "mainwindow/categoryTreeView.h"
 #include "mainwindow/crashLog.h"
 #include "mainwindow/itemView.h"
-#include "mainwindow/res/resource.h"
 #include "mainwindow/saveUrlData.h"
 #include "overlay/hook_app.h"
 #include "overlay/miniwinUnit.h"
@@ -189,10 +189,10 @@ void TMainForm::CreateActions() {
   Actions& a = actions_;
   const Design designs[] = {
       {a.AddFlashItemAction, "Add Task from a URL", "Add a task", {}},
-      {a.DetectFlashfromUrl, "Detect from a URL", "Detect from webpage", [] { detectAndQueue(false); }},
-      {a.DetectFlashfromCache, "Detect from Cache", "Detect from cache", [] { detectAndQueue(true); }},
+      {a.DetectFlashfromUrl, "Detect from a URL", "Detect from webpage", [this] { DetectAndQueue(false); }},
+      {a.DetectFlashfromCache, "Detect from Cache", "Detect from cache", [this] { DetectAndQueue(true); }},
       {a.DetectFlashfromArchive, "Detect from a Web Archive...", "Detect from a web archive (WARC or HAR)",
-       [] { detectFromArchive(); }},
+       [this] { detectFromArchive(*this); }},
       {a.StartDownAction, "Download", "Download this Item", {}},
       {a.ExitAction, "&Exit", "Exit", [this] { Close(); }},
       {a.DeleteFlashItemAction, "Delete this Flash Item", "Delete", {}},
@@ -283,8 +283,9 @@ void TMainForm::CreateMenus() {
   AddLinked(trayMenu_, "Detect from Cache", a.DetectFlashfromCache);
   AddLinked(trayMenu_, "Detect from a Web Archive...", a.DetectFlashfromArchive);
   trayMenu_.AddSeparator();
-  trayMenu_.Add("Enable Shortcut Bar", "EnableShortcutBar1", [] { ShowStashBar1Click(); });
-  trayMenu_.Add("Show Hanging Window", "ShowHangingWindow1", [] { ShowMiniWin1Click(); });
+  trayMenu_.Add("Enable Shortcut Bar", "EnableShortcutBar1", [this] { ShowStashBar1Click(); });
+  trayMenu_.Add("Show Hanging Window", "ShowHangingWindow1", [this] { ShowMiniWin1Click(); });
+  trayMenu_.onPopup = [this] { TrayMenuPopup(); };
   AddLinked(trayMenu_, "Options", a.SetOptions);
   trayMenu_.AddSeparator();
   AddLinked(trayMenu_, "&Exit", a.ExitAction);
@@ -340,10 +341,7 @@ void TMainForm::FormCreate(bool startHidden) {
   if (!AppOptions) AppOptions = std::make_unique<TOptionsObject>();
 
   chk_preview().SetChecked(AppOptions->b_preview);
-  trayMenu_.Find("EnableShortcutBar1")->SetChecked(AppOptions->b_show_stashbar);
-  trayMenu_.Find("ShowHangingWindow1")->SetChecked(AppOptions->b_show_miniwin);
   SetXpMenus(AppOptions->b_xpstyle);
-  HookInstalled = AppOptions->b_show_stashbar;
 
   tvwclass().FullExpand();
   RefreshItemList();
@@ -365,7 +363,7 @@ void TMainForm::FormCreate(bool startHidden) {
 
   ModalFormList.clear();
   TheTaskManager = std::make_unique<TTaskManager>(TQueueHooks{
-      hwnd(), [this](const std::string& text) { StatusBar1().SetPanelText(0, text); },
+      hwnd(), [this](const std::string& text) { ShowStatus(text); },
       [this] { RefreshItemList(); }, {}});
   checkTimer_.onTimer = [this] { checkTimerTimer(); };
   checkTimer_.SetEnabled(true);
@@ -422,6 +420,48 @@ void TMainForm::ToggleMainWindow() {
 
 void TMainForm::ShowWindow1Click() { ToggleMainWindow(); }
 
+// The two settings the tray menu switches are shown as the options hold them.
+void TMainForm::TrayMenuPopup() {
+  if (!AppOptions) return;
+  trayMenu_.Find("EnableShortcutBar1")->SetChecked(AppOptions->b_show_stashbar);
+  trayMenu_.Find("ShowHangingWindow1")->SetChecked(AppOptions->b_show_miniwin);
+}
+
+void TMainForm::ShowStashBar1Click() {
+  if (AppOptions) SetShortcutBarEnabled(!AppOptions->b_show_stashbar);
+}
+
+void TMainForm::ShowMiniWin1Click() {
+  if (AppOptions) SetHangingWindowShown(!AppOptions->b_show_miniwin);
+}
+
+// ---- The services the program's windows ask for -----------------------------
+
+void TMainForm::FileAddresses(const std::vector<TAddressToFile>& addresses) {
+  if (FileFlashUrls(addresses) == 0) return;
+  RefreshItemList();
+  WakeQueue();
+}
+
+void TMainForm::ItemsChanged() { RefreshItemList(); }
+
+void TMainForm::ShowStatus(const std::string& text) { StatusBar1().SetPanelText(0, text); }
+
+void TMainForm::ShowOptions() { SetOptionsExecute(); }
+
+void TMainForm::ModalOpened(HWND window) { ModalFormList.push_back(window); }
+
+void TMainForm::ModalClosed(HWND window) { deleteFromModalFormList(window); }
+
+void TMainForm::DetectAndQueue(bool cacheMode) {
+  std::vector<std::string> urls, names;
+  int32_t categoryId = kFallbackCategoryId;
+  if (!showDetectDialog(*this, cacheMode, urls, names, categoryId)) return;
+  std::vector<TAddressToFile> addresses;
+  for (const std::string& url : urls) addresses.push_back({url, categoryId, ""});
+  FileAddresses(addresses);
+}
+
 void TMainForm::ApplicationEvents1Minimize() {
   // The application hides the task-bar window itself; nothing more to do.
 }
@@ -439,7 +479,7 @@ void TMainForm::WMCopyData(const COPYDATASTRUCT* data) {
   if (!data) return;
   // Another process's bytes: decoded within cbData only; a bad record is dropped.
   if (auto record = DecodeSaveUrlData(data->lpData, data->cbData))
-    AddFlashUrl(record->url, record->categoryId, "");
+    FileAddresses({{record->url, record->categoryId, ""}});
 }
 
 LRESULT TMainForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "catalogue/valueObject.h"
+#include "forms/appServices.h"
 #include "moviecontrol/MovieControl.h"
 #include "ui/Toolkit.h"
 
@@ -31,10 +32,6 @@ void deleteFromModalFormList(HWND form);
 // Serialises changes of an item's state (the commands and the queue).
 extern std::unique_ptr<std::mutex> ItemStateLock;
 
-// Files an address as a queued item (category -1 or unknown: "Downloaded"),
-// refreshes the item list and wakes the queue.
-void AddFlashUrl(const std::string& url, int32_t categoryId, const std::string& fullFileName);
-
 // Posts "ref1" to every top-level window, with the main window as wParam.
 void NotifyCategoriesChanged();
 
@@ -44,7 +41,7 @@ std::string ProgramFolder();
 // the program's folder; empty when either is missing.
 std::string ReadHomePage();
 
-class TMainForm : public ui::Form {
+class TMainForm : public ui::Form, public TAppServices {
  public:
   // Creates the window (hidden) and runs FormCreate. `startHidden` is the
   // "-mini" start: minimised into the tray.
@@ -61,6 +58,22 @@ class TMainForm : public ui::Form {
   void ShowItemInfo(const TFlashItemObject& item);
   // The download queue starts its next task here.
   void WakeQueue();
+
+  // What the program's windows ask of the application.
+  void FileAddresses(const std::vector<TAddressToFile>& addresses) override;
+  void ItemsChanged() override;
+  void ShowStatus(const std::string& text) override;
+  void ShowOptions() override;
+  void ModalOpened(HWND window) override;
+  void ModalClosed(HWND window) override;
+  ui::PopupMenu& TrayMenu() override { return trayMenu_; }
+
+  // The detect dialog in page or cache mode; the checked addresses are filed
+  // under the chosen category.
+  void DetectAndQueue(bool cacheMode);
+  // The tray items "Enable Shortcut Bar" and "Show Hanging Window".
+  void ShowStashBar1Click();
+  void ShowMiniWin1Click();
 
   // The controls by their design names.
   ui::TreeView& tvwclass() const { return Get<ui::TreeView>("tvwclass"); }
@@ -96,7 +109,6 @@ class TMainForm : public ui::Form {
   void actPlayStandAloneExecute();
 
   ui::TrayIcon& RxTrayIcon() { return trayIcon_; }
-  ui::PopupMenu& TrayMenu() { return trayMenu_; }
   ui::PopupMenu& ItemMenu() { return itemMenu_; }
   ui::PopupMenu& CategoryMenu() { return categoryMenu_; }
   ui::PopupMenu& AddTaskMenu() { return addTaskMenu_; }
@@ -169,6 +181,7 @@ class TMainForm : public ui::Form {
   void helpmanual1Click();
   void ShowAboutExecute();
   void ShowWindow1Click();
+  void TrayMenuPopup();
   void ApplicationEvents1Minimize();
   void WMCopyData(const COPYDATASTRUCT* data);
 

@@ -8,10 +8,10 @@
 
 #include "catalogue/appDao.h"
 #include "catalogue/delegate.h"
+#include "common/resourceIds.h"
+#include "forms/windowUtil.h"
 #include "mainwindow/crashLog.h"
 #include "mainwindow/mainUnit.h"
-#include "mainwindow/res/resource.h"
-#include "mainwindow/windowUtil.h"
 #include "overlay/Unitbar.h"
 #include "overlay/hook_app.h"
 #include "overlay/miniwinUnit.h"
@@ -52,9 +52,9 @@ int RunFirstInstance() {
   int result = 0;
   app.Guard([&] {
     TMainForm mainForm(StartHidden());
-    Tstashbar stashbar;
+    Tstashbar stashbar(mainForm);
     THookappForm hookWindow;
-    TMiniForm hangingWindow;
+    TMiniForm hangingWindow(mainForm);
     // The main window was shown while it was made, before the hanging window existed.
     if (mainForm.Visible()) hangingWindow.ShowOnTop();
     result = app.Run();

@@ -1,7 +1,7 @@
 #include "mainwindow/renameUnit.h"
 
 #include "catalogue/valueObject.h"
-#include "mainwindow/windowUtil.h"
+#include "forms/windowUtil.h"
 #include "ui/Controls.h"
 
 using namespace ui;

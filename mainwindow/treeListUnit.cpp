@@ -1,23 +1,14 @@
-// The category tree and the item list of the main window: filling them,
-// following their selection, and filing new addresses.
+// The category tree and the item list of the main window: filling them and
+// following their selection.
 #include <windows.h>
 
 #include "catalogue/delegate.h"
 #include "common/ansiText.h"
-#include "mainwindow/addFlashUrl.h"
-#include "mainwindow/categoryTreeView.h"
+#include "forms/categoryTreeView.h"
 #include "mainwindow/itemView.h"
 #include "mainwindow/mainUnit.h"
 
 using namespace ui;
-
-void AddFlashUrl(const std::string& url, int32_t categoryId, const std::string& fullFileName) {
-  FileFlashUrl(url, categoryId, fullFileName);
-  if (MainForm) {
-    MainForm->RefreshItemList();
-    MainForm->WakeQueue();
-  }
-}
 
 void TMainForm::RefreshItemList() {
   FlashItemList = &FlashItemDelegate->GetFlashItemList();

@@ -1,3 +1,4 @@
+// The block shared with mhk.dll and the library's two exports.
 #include "overlay/MapFileUnit.h"
 
 volatile TMouseBlock* MouseBlock = nullptr;

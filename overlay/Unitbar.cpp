@@ -1,10 +1,10 @@
+// The shortcut bar shown over a Flash movie in the browser.
 #include "overlay/Unitbar.h"
 
+#include "catalogue/addFlashUrl.h"
 #include "catalogue/delegate.h"
 #include "discovery/browserWindow.h"
-#include "mainwindow/OptionUnit.h"
-#include "mainwindow/addFlashUrl.h"
-#include "mainwindow/mainUnit.h"
+#include "forms/appServices.h"
 #include "overlay/overlayPictures.h"
 #include "overlay/overlayRules.h"
 
@@ -41,7 +41,7 @@ void DragByCaption(HWND window) {
   SendMessageA(window, WM_SYSCOMMAND, kMoveByCaption, 0);
 }
 
-Tstashbar::Tstashbar() { Build(); }
+Tstashbar::Tstashbar(TAppServices& app) : app_(app) { Build(); }
 
 void Tstashbar::Build() {
   FormArgs args;
@@ -142,16 +142,16 @@ std::string Tstashbar::ComposeMovieUrl() const {
 void Tstashbar::CatMenuClick(const std::string& caption, int32_t tag) {
   const std::string url = ComposeMovieUrl();
   if (caption != kSaveToCaption) {
-    AddFlashUrl(url, tag, "");
+    app_.FileAddresses({{url, tag, ""}});
     return;
   }
   std::string fileName = FileNameFromUrl(url);
   if (GetDialogs().SaveFile(fileName, "*.swf (flash files)|*.swf", "swf"))
-    AddFlashUrl(url, kDownloadedCategoryId, fileName);
+    app_.FileAddresses({{url, kDownloadedCategoryId, fileName}});
 }
 
 void Tstashbar::Image1MouseMove(unsigned keys) {
   if (keys & MK_LBUTTON) DragByCaption(hwnd());
 }
 
-void Tstashbar::btnOptionClick() { SetOptionsExecute(); }
+void Tstashbar::btnOptionClick() { app_.ShowOptions(); }

@@ -9,12 +9,15 @@
 
 #include "ui/Toolkit.h"
 
+class TAppServices;
+
 inline constexpr const char* kStashbarClass = "Tstashbar";
 
 class Tstashbar : public ui::Form {
  public:
-  // Created hidden, with the desktop as its parent.
-  Tstashbar();
+  // Created hidden, with the desktop as its parent; files movies and opens
+  // the options through `app`.
+  explicit Tstashbar(TAppServices& app);
   ~Tstashbar() override;
 
   // The movie's address as its control reports it, without its query part.
@@ -50,6 +53,7 @@ class Tstashbar : public ui::Form {
   // Window styles of a top-level pop-up or of a child of a movie's window.
   void SetChildStyle(bool child);
 
+  TAppServices& app_;
   std::unique_ptr<ui::PopupMenu> popupMenu1_;
 };
 

@@ -1,3 +1,4 @@
+// The hook window: shows and hides the shortcut bar as the pointer moves.
 #include "overlay/hook_app.h"
 
 #include <exdisp.h>
@@ -9,7 +10,6 @@
 
 #include "catalogue/delegate.h"
 #include "discovery/browserWindow.h"
-#include "mainwindow/mainUnit.h"
 #include "overlay/MapFileUnit.h"
 #include "overlay/Unitbar.h"
 #include "overlay/overlayRules.h"
@@ -202,7 +202,7 @@ THookappForm::THookappForm() {
 }
 
 THookappForm::~THookappForm() {
-  THookLibrary::Instance().RemoveHook();
+  RemoveMouseHook();
   if (HookappForm == this) HookappForm = nullptr;
   Destroy();
   if (comReady_) CoUninitialize();
@@ -254,30 +254,26 @@ bool InstallMouseHook(bool atStart) {
                                  " is missing, so the shortcut bar cannot appear.");
     return false;
   }
-  const bool installed = HookappForm && library.InstallHook(HookappForm->hwnd());
-  if (!installed) ui::GetDialogs().ShowMessage(kHookFailedText);
-  return installed;
+  HookInstalled = HookappForm && library.InstallHook(HookappForm->hwnd());
+  if (!HookInstalled) ui::GetDialogs().ShowMessage(kHookFailedText);
+  return HookInstalled;
+}
+
+void RemoveMouseHook() {
+  THookLibrary::Instance().RemoveHook();
+  HookInstalled = false;
 }
 
 void SwitchMouseHook(bool wanted) {
   if (wanted && !HookInstalled)
     InstallMouseHook();
   else if (!wanted && HookInstalled)
-    THookLibrary::Instance().RemoveHook();
-  HookInstalled = wanted;
+    RemoveMouseHook();
 }
 
-void ShowStashBar1Click() {
-  if (!MainForm || !AppOptions) return;
-  ui::MenuItem* item = MainForm->TrayMenu().Find("EnableShortcutBar1");
-  if (!item) return;
-  const bool on = !item->Checked();
-  item->SetChecked(on);
+void SetShortcutBarEnabled(bool on) {
+  if (!AppOptions) return;
   AppOptions->b_show_stashbar = on;
-  if (on)
-    InstallMouseHook();
-  else
-    THookLibrary::Instance().RemoveHook();
-  HookInstalled = on;
+  SwitchMouseHook(on);
   OptionsDelegate->SaveOptions(*AppOptions);
 }

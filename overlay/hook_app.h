@@ -10,9 +10,7 @@
 struct IHTMLDocument2;
 struct IWebBrowser2;
 
-// True when the hook is meant to be installed; the main window starts it
-// from the option b_show_stashbar, the tray item and the options command
-// keep it.
+// True while the hook is installed.
 extern bool HookInstalled;
 // The registered message "WM_TLNOTIFY"; 0 until the hook window exists.
 extern UINT TLNotifyMsg;
@@ -56,8 +54,10 @@ IWebBrowser2* GetBrowserFromServer(HWND server);
 // the library is missing unless this is the program's start. True when
 // installed.
 bool InstallMouseHook(bool atStart = false);
+// Removes the hook, installed or not.
+void RemoveMouseHook();
 // The hook as the option wants it: installed when wanted and not installed,
-// removed when not wanted and installed; HookInstalled follows the option.
+// removed when not wanted and installed.
 void SwitchMouseHook(bool wanted);
-// The tray item "Enable Shortcut Bar".
-void ShowStashBar1Click();
+// The option b_show_stashbar, put into effect and saved.
+void SetShortcutBarEnabled(bool on);

@@ -1,7 +1,8 @@
+// The hanging window: the small square that stays on the desktop.
 #include "overlay/miniwinUnit.h"
 
 #include "catalogue/delegate.h"
-#include "mainwindow/mainUnit.h"
+#include "forms/appServices.h"
 #include "overlay/Unitbar.h"
 #include "overlay/overlayPictures.h"
 
@@ -16,7 +17,7 @@ const ControlDesign kLayout[] = {
 };
 }  // namespace
 
-TMiniForm::TMiniForm() {
+TMiniForm::TMiniForm(TAppServices& app) {
   FormArgs args;
   args.className = "TMiniForm";
   args.caption = "reelkeep";
@@ -45,7 +46,7 @@ TMiniForm::TMiniForm() {
     part->onMouseMove = [this](unsigned keys, int, int) {
       if (keys & MK_LBUTTON) DragByCaption(hwnd());
     };
-    if (MainForm) part->popupMenu = &MainForm->TrayMenu();
+    part->popupMenu = &app.TrayMenu();
   }
   Image1().onDblClick = [this] { Image1DblClick(); };
   FormCreate();
@@ -85,12 +86,8 @@ void TMiniForm::Image1DblClick() {
   SetActiveWindow(main->hwnd());
 }
 
-void ShowMiniWin1Click() {
-  if (!MainForm || !AppOptions) return;
-  MenuItem* item = MainForm->TrayMenu().Find("ShowHangingWindow1");
-  if (!item) return;
-  const bool on = !item->Checked();
-  item->SetChecked(on);
+void SetHangingWindowShown(bool on) {
+  if (!AppOptions) return;
   AppOptions->b_show_miniwin = on;
   if (MiniForm) MiniForm->ShowAsOption(on);
   OptionsDelegate->SaveOptions(*AppOptions);

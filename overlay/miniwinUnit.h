@@ -5,10 +5,13 @@
 
 #include "ui/Toolkit.h"
 
+class TAppServices;
+
 class TMiniForm : public ui::Form {
  public:
   // Created hidden at 615, 170; 40 x 40, or 0 x 0 while the option is off.
-  TMiniForm();
+  // Its right-click menu is the application's tray menu.
+  explicit TMiniForm(TAppServices& app);
   ~TMiniForm() override;
 
   // The option's effect: 40 x 40, visible exactly when `on`.
@@ -31,5 +34,5 @@ inline constexpr BYTE kMiniFormAlpha = 150;
 // The hanging window while it exists.
 extern TMiniForm* MiniForm;
 
-// The tray item "Show Hanging Window".
-void ShowMiniWin1Click();
+// The option b_show_miniwin, put into effect and saved.
+void SetHangingWindowShown(bool on);

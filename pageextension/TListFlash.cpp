@@ -1,3 +1,4 @@
+// The COM object the page extension's script calls.
 #include "pageextension/TListFlash.h"
 
 #include <atomic>

@@ -1,12 +1,13 @@
+// The page extension's dialog listing the movies of a page.
 #include "pageextension/UnitShowAllSwf.h"
 
 #include <algorithm>
 
 #include "catalogue/delegate.h"
 #include "common/ansiText.h"
+#include "forms/categoryTreeView.h"
+#include "forms/windowUtil.h"
 #include "mainwindow/CategoryManageUnit.h"
-#include "mainwindow/categoryTreeView.h"
-#include "mainwindow/windowUtil.h"
 #include "pageextension/mainProgram.h"
 #include "pageextension/resource.h"
 #include "ui/Application.h"

@@ -1,3 +1,4 @@
+// Reaching the main program reelkeep.exe from the page extension.
 #include "pageextension/mainProgram.h"
 
 #include <cctype>
@@ -5,8 +6,8 @@
 
 #include "catalogue/appDao.h"
 #include "catalogue/delegate.h"
+#include "forms/windowUtil.h"
 #include "mainwindow/saveUrlData.h"
-#include "mainwindow/windowUtil.h"
 #include "pageextension/comServer.h"
 #include "ui/Application.h"
 

@@ -1,3 +1,4 @@
+// The about box of reelview.exe.
 #include "player/reelviewAboutUnit.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "discovery/detectFromArchiveUnit.h"
 #include "mainwindow/mainUnit.h"
 #include "tests/catalogue/CatalogueFixture.h"
+#include "tests/support/FakeAppServices.h"
 #include "tests/support/PumpUntil.h"
 
 using testsupport::ReadFileBytes;
@@ -66,6 +67,7 @@ class ArchiveDialog : public DelegatesTest {
     return testsupport::PumpUntil([&] { return !dialog.Busy(); });
   }
 
+  testsupport::FakeAppServices app;
   ArchiveDialogs archiveDialogs;
   int64_t gamesId = 0;
 };
@@ -133,7 +135,7 @@ TEST_F(ArchiveDialog, ADamagedArchiveListsWhatCameBeforeAndSaysWhere) {
   const std::string cut = warcResponse("http://h/b.swf", "application/x-shockwave-flash", "FWS456789");
   const std::string archive = dir.file("cut.warc");
   WriteFileBytes(archive, good + cut.substr(0, cut.size() - 8));
-  TDetectFromArchive dialog(archive);
+  TDetectFromArchive dialog(app, archive);
   dialog.Show();
   ASSERT_TRUE(WaitIdle(dialog));
   EXPECT_EQ(Rows(dialog), Strings{"http://h/a.swf | 6 bytes"});
@@ -156,7 +158,7 @@ TEST_F(ArchiveDialog, CancelStopsTheReadingAndTheWindowAnswersMeanwhile) {
   _fseeki64(file, static_cast<int64_t>(head.size()) + (int64_t{1} << 30) - 1, SEEK_SET);
   std::fputc(0, file);
   std::fclose(file);
-  TDetectFromArchive dialog(archive);
+  TDetectFromArchive dialog(app, archive);
   dialog.Show();
   EXPECT_TRUE(dialog.Busy());
   EXPECT_TRUE(dialog.btnCancel().Enabled());

@@ -13,6 +13,7 @@
 #include "tests/catalogue/CatalogueFixture.h"
 #include "tests/discovery/BrowserCache.h"
 #include "tests/discovery/FakeBrowser.h"
+#include "tests/support/FakeAppServices.h"
 #include "tests/support/HttpServer.h"
 
 using testsupport::HttpReply;
@@ -237,7 +238,8 @@ TEST_F(DetectDialog, SaveHandsBackTheCheckedRowsAndTheCategoryAndKeepsTheSize) {
     dialog.SetBounds(dialog.Left(), dialog.Top(), 520, dialog.Height());
     dialog.BitBtn1().Click();
   });
-  detectAndQueue(false);
+  TMainForm form(true);
+  form.DetectAndQueue(false);
   EXPECT_TRUE(ModalFormList.empty());
   for (const char* path : {"/site/b.swf", "/site/c.swf"}) {
     auto item = FlashItemDelegate->GetFlashItemByUrl(server.Url(path));
@@ -257,7 +259,9 @@ TEST_F(DetectDialog, SaveHandsBackTheCheckedRowsAndTheCategoryAndKeepsTheSize) {
   });
   Strings urls{"stale"}, names;
   int32_t category = -7;
-  EXPECT_TRUE(showDetectDialog(true, urls, names, category));
+  testsupport::FakeAppServices app;
+  EXPECT_TRUE(showDetectDialog(app, true, urls, names, category));
+  EXPECT_TRUE(app.openModals.empty());
   EXPECT_TRUE(urls.empty());
   EXPECT_EQ(category, 2);
 }
@@ -278,7 +282,8 @@ TEST_F(DetectDialog, ClosingTheDialogEndsARunningScan) {
   });
   Strings urls, names;
   int32_t category = 0;
-  EXPECT_FALSE(showDetectDialog(false, urls, names, category));
+  testsupport::FakeAppServices app;
+  EXPECT_FALSE(showDetectDialog(app, false, urls, names, category));
   EXPECT_EQ(server.RequestCount("/many/f1.html"), 1);
   EXPECT_EQ(server.RequestCount("/many/f2.html"), 0);
 }

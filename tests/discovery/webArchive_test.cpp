@@ -58,14 +58,6 @@ std::string httpResponse(const std::string& contentType, const std::string& body
          "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-// Where each record of a plain WARC starts.
-std::vector<size_t> recordStarts(const std::string& warc) {
-  std::vector<size_t> starts{0};
-  for (size_t at = warc.find("\r\n\r\nWARC/1."); at != std::string::npos; at = warc.find("\r\n\r\nWARC/1.", at + 1))
-    starts.push_back(at + 4);
-  return starts;
-}
-
 class WebArchive : public ::testing::Test {
  protected:
   std::string Write(const std::string& name, const std::string& bytes) {
@@ -254,6 +246,14 @@ TEST_F(WebArchive, ReadsHarEntriesWithBase64AndPlainText) {
 }
 
 #ifndef _WIN32
+// Where each record of a plain WARC starts.
+std::vector<size_t> recordStarts(const std::string& warc) {
+  std::vector<size_t> starts{0};
+  for (size_t at = warc.find("\r\n\r\nWARC/1."); at != std::string::npos; at = warc.find("\r\n\r\nWARC/1.", at + 1))
+    starts.push_back(at + 4);
+  return starts;
+}
+
 // wget runs natively only: the Windows tree tests the records written above.
 TEST_F(WebArchive, ListsAndExtractsWhatWgetArchived) {
   if (!std::filesystem::exists("/usr/bin/wget")) GTEST_SKIP() << "wget is not installed";

@@ -39,17 +39,6 @@ TEST(SearchRules, FieldsAreSearchedTrimmedAndCaseBlindWhereSwitchedOn) {
   EXPECT_EQ(SearchNeedle(longText), std::string(100, 'a'));
 }
 
-TEST(NameRules, NamesThatLeaveTheirFolderOrNameADeviceAreRefused) {
-  for (const char* fine : {"clip.swf", "clip", "My Movies", "a.b.c", ".hidden"})
-    EXPECT_EQ(RefuseFileName(fine), "") << fine;
-  EXPECT_EQ(RefuseFileName(""), "");
-  for (const char* bad : {"..", ".", "..\\x", "a/b", "c:x", "x\\..\\..\\y", "nul", "CON.swf", "com1", "lpt9.txt",
-                          "a?b", "a\"b", "name.", "name "}) {
-    const std::string why = RefuseFileName(bad);
-    EXPECT_NE(why.find(std::string("\"") + bad + "\""), std::string::npos) << bad;
-  }
-}
-
 TEST(CategoryRules, TheFolderFollowsTheNameAndRelativePathsGetAFixedBase) {
   EXPECT_EQ(CategoryPathFor("c:\\my flashes\\", "Cartoons"), "c:\\my flashes\\Cartoons");
   EXPECT_EQ(CategoryPathFor("", "Cartoons"), "Cartoons");

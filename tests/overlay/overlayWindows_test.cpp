@@ -11,8 +11,8 @@
 #include "overlay/Unitbar.h"
 #include "overlay/hook_app.h"
 #include "overlay/miniwinUnit.h"
-#include "tests/discovery/FakeBrowser.h"
 #include "tests/catalogue/CatalogueFixture.h"
+#include "tests/discovery/FakeBrowser.h"
 #include "tests/support/FakeDocument.h"
 #include "tests/support/PointerInput.h"
 #include "tests/support/PumpUntil.h"
@@ -79,9 +79,9 @@ class Overlay : public DelegatesTest {
     AppOptions->b_show_miniwin = hanging;
     OptionsDelegate->SaveOptions(*AppOptions);
     main = std::make_unique<TMainForm>(false);
-    bar_ = std::make_unique<Tstashbar>();
+    bar_ = std::make_unique<Tstashbar>(*main);
     hook = std::make_unique<THookappForm>();
-    mini = std::make_unique<TMiniForm>();
+    mini = std::make_unique<TMiniForm>(*main);
     if (main->Visible()) mini->ShowOnTop();
   }
   void TearDown() override {
@@ -94,7 +94,11 @@ class Overlay : public DelegatesTest {
     DelegatesTest::TearDown();
   }
 
-  bool TrayChecked(const char* name) { return main->TrayMenu().Find(name)->Checked(); }
+  // As the tray menu shows it when it opens.
+  bool TrayChecked(const char* name) {
+    main->TrayMenu().onPopup();
+    return main->TrayMenu().Find(name)->Checked();
+  }
 
   FileDialogs files;
   std::unique_ptr<TMainForm> main;
@@ -249,7 +253,7 @@ TEST_F(Overlay, ApplyOptionsSwitchesHookHangingWindowTrayAndAutoStartAndSavesThe
 
 TEST_F(Overlay, TrayItemsSwitchTheHookAndTheHangingWindowAndSaveTheChoice) {
   Start(true, false);
-  ShowStashBar1Click();
+  main->ShowStashBar1Click();
   EXPECT_FALSE(HookInstalled);
   EXPECT_FALSE(HookReports());
   EXPECT_FALSE(OptionsDelegate->LoadOptions()->b_show_stashbar);
@@ -257,18 +261,18 @@ TEST_F(Overlay, TrayItemsSwitchTheHookAndTheHangingWindowAndSaveTheChoice) {
   AppOptions->b_show_stashbar = true;
   ApplyOptions();
   EXPECT_TRUE(HookReports());
-  ShowStashBar1Click();
-  ShowStashBar1Click();
+  main->ShowStashBar1Click();
+  main->ShowStashBar1Click();
   EXPECT_TRUE(HookInstalled);
   EXPECT_TRUE(TrayChecked("EnableShortcutBar1"));
   EXPECT_TRUE(HookReports());
 
   EXPECT_FALSE(mini->Visible());  // the options hid it
-  ShowMiniWin1Click();
+  main->ShowMiniWin1Click();
   EXPECT_TRUE(mini->Visible());
   EXPECT_EQ(mini->Width(), 40);
   EXPECT_TRUE(OptionsDelegate->LoadOptions()->b_show_miniwin);
-  ShowMiniWin1Click();
+  main->ShowMiniWin1Click();
   EXPECT_FALSE(mini->Visible());
   EXPECT_FALSE(TrayChecked("ShowHangingWindow1"));
 }

@@ -18,17 +18,17 @@
 
 #include "catalogue/appDao.h"
 #include "catalogue/delegate.h"
+#include "forms/categoryTreeView.h"
 #include "mainwindow/CategoryManageUnit.h"
-#include "mainwindow/categoryTreeView.h"
 #include "pageextension/UnitShowAllSwf.h"
 #include "pageextension/mainProgram.h"
 #include "pageextension/mycom.h"
-#include "tests/swf/swfBuilder.h"
 #include "tests/support/FakeDocument.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/Process.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TempDir.h"
+#include "tests/swf/swfBuilder.h"
 #include "ui/Dialogs.h"
 
 namespace {

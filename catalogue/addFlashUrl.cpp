@@ -1,4 +1,4 @@
-#include "mainwindow/addFlashUrl.h"
+#include "catalogue/addFlashUrl.h"
 
 #include <array>
 #include <cstring>
@@ -38,6 +38,14 @@ std::string CleanFileName(const std::string& name) {
   if (clean.empty()) return kFallbackFileName;
   if (IsDeviceName(clean)) clean.insert(0, "_");
   return clean;
+}
+
+std::string RefuseFileName(const std::string& name) {
+  // A plain name is one that the cleaning of outside names leaves as it is.
+  if (name.empty() || CleanFileName(name) == name) return "";
+  return "The name \"" + name +
+         "\" cannot be used. A name must not contain \\ / : < > \" | ? *, must not end with a dot or a "
+         "blank, and must not name a device such as CON or NUL.";
 }
 
 std::string FileNameFromUrl(const std::string& url) {
@@ -81,9 +89,32 @@ void FileDownloadedFile(const std::string& url, int32_t categoryId, const std::s
   FlashItemDelegate->AddFlashItem(item);
 }
 
+size_t FileFlashUrls(const std::vector<TAddressToFile>& addresses) {
+  using Stored = TFlashItemDao::Stored;
+  std::vector<TFlashItemObject> storedAlready;
+  std::vector<std::string> added;
+  for (const TAddressToFile& address : addresses) {
+    TFlashItemObject item = MakeQueuedItem(*FlashItemDelegate->NewFlashItem(), address.url,
+                                           FilingCategory(address.categoryId), address.fullFileName);
+    if (FlashItemDelegate->AddFlashItem(item, Stored::Keep))
+      added.push_back(item.url);
+    else
+      storedAlready.push_back(std::move(item));
+  }
+  if (!storedAlready.empty() && AskDownloadAgain(storedAlready.size())) {
+    for (const TFlashItemObject& item : storedAlready)
+      if (FlashItemDelegate->AddFlashItem(item, Stored::Replace)) added.push_back(item.url);
+  }
+  // One address is confirmed as handed over, whatever the answer about a
+  // duplicate; for several the message counts what was stored.
+  if (!addresses.empty() && AppOptions && AppOptions->b_pop_task_added) {
+    const std::string what = addresses.size() == 1 ? addresses.front().url
+                             : std::to_string(added.size()) + (added.size() == 1 ? " URL" : " URLs");
+    ui::GetDialogs().ShowInfo(what + " added!", "Information");
+  }
+  return added.size();
+}
+
 void FileFlashUrl(const std::string& url, int32_t categoryId, const std::string& fullFileName) {
-  auto item = FlashItemDelegate->NewFlashItem();
-  FlashItemDelegate->AddFlashItem(MakeQueuedItem(*item, url, FilingCategory(categoryId), fullFileName));
-  if (AppOptions && AppOptions->b_pop_task_added)
-    ui::GetDialogs().ShowInfo(url + " added!", "Information");
+  FileFlashUrls({{url, categoryId, fullFileName}});
 }

@@ -2,11 +2,23 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-#include "mainwindow/addFlashUrl.h"
+#include "catalogue/addFlashUrl.h"
 #include "tests/catalogue/CatalogueFixture.h"
 
 namespace {
+
+TEST(NameRules, NamesThatLeaveTheirFolderOrNameADeviceAreRefused) {
+  for (const char* fine : {"clip.swf", "clip", "My Movies", "a.b.c", ".hidden"})
+    EXPECT_EQ(RefuseFileName(fine), "") << fine;
+  EXPECT_EQ(RefuseFileName(""), "");
+  for (const char* bad : {"..", ".", "..\\x", "a/b", "c:x", "x\\..\\..\\y", "nul", "CON.swf", "com1", "lpt9.txt",
+                          "a?b", "a\"b", "name.", "name "}) {
+    const std::string why = RefuseFileName(bad);
+    EXPECT_NE(why.find(std::string("\"") + bad + "\""), std::string::npos) << bad;
+  }
+}
 
 TEST(FileNameFromUrl, TakesTheLastSegmentAndMakesItAPlainFileName) {
   struct Case {
@@ -81,6 +93,24 @@ TEST_F(AddFlashUrl, ADeclinedDuplicateStoresNothingButStillSaysAdded) {
   EXPECT_EQ(FlashItemDelegate->GetFlashItemList().size(), 1u);
   EXPECT_EQ(FlashItemDelegate->GetFlashItemByUrl("http://h/movie.swf")->category_id, 4);
   EXPECT_EQ(dialogs.shown, (std::vector<std::string>(2, "Information: http://h/movie.swf added!")));
+}
+
+TEST_F(AddFlashUrl, SeveralAddressesAskOnceForAllTheCatalogueHoldsAlready) {
+  AppOptions->b_pop_task_added = true;
+  FileFlashUrls({{"http://h/a.swf", 4, ""}, {"http://h/b.swf", 4, ""}});
+  dialogs.shown.clear();
+  for (const bool again : {false, true}) {
+    dialogs.asked.clear();
+    dialogs.answerYes = again;
+    const std::string fresh = again ? "http://h/new2.swf" : "http://h/new1.swf";
+    const size_t stored = FileFlashUrls({{"http://h/a.swf", 5, ""}, {fresh, 5, ""}, {"http://h/b.swf", 5, ""}});
+    ASSERT_EQ(dialogs.asked.size(), 1u) << again;
+    EXPECT_EQ(dialogs.asked[0].text, "2 of the URLs have been in the download list, download them again?");
+    EXPECT_EQ(stored, again ? 3u : 1u);
+    EXPECT_EQ(FlashItemDelegate->GetFlashItemByUrl("http://h/a.swf")->category_id, again ? 5 : 4);
+  }
+  EXPECT_EQ(dialogs.shown, (std::vector<std::string>{"Information: 1 URL added!", "Information: 3 URLs added!"}));
+  EXPECT_EQ(FlashItemDelegate->GetFlashItemList().size(), 4u);
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // extension) as a queued flash item.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "catalogue/delegate.h"
 
@@ -16,6 +18,12 @@ inline constexpr int32_t kFallbackCategoryId = 2;
 // trailing dots or blanks, no device name (CON, NUL, COM1, ...), never "." or
 // ".." and never empty ("movie.swf" then).
 std::string CleanFileName(const std::string& name);
+
+// Why a typed name cannot be a file or folder name inside its folder: it
+// holds a path separator, a drive colon or a character Windows forbids, is
+// "." or "..", ends with a dot or blank, or names a device (CON, NUL, COM1,
+// ...). Empty when the name is fine; an empty name is not checked here.
+std::string RefuseFileName(const std::string& name);
 
 // The file name an address gives: the text after its last "/" (the whole
 // address when it has none), cleaned.
@@ -38,8 +46,18 @@ TCategoryObject FilingCategory(int32_t categoryId);
 // by id or "Downloaded", through the duplicate question of the store.
 void FileDownloadedFile(const std::string& url, int32_t categoryId, const std::string& fullFileName);
 
-// Adds a queued flash item through the facades: the category by id, or
-// "Downloaded" when the catalogue holds no such category; the duplicate
-// question of the store; the "added!" message when b_pop_task_added is set.
-// Refreshing the views and waking the queue is the caller's.
+// An address to file: its category (unknown: "Downloaded") and the user's
+// own full file name, when one was chosen.
+struct TAddressToFile {
+  std::string url;
+  int32_t categoryId = kFallbackCategoryId;
+  std::string fullFileName;
+};
+
+// Adds queued flash items through the facades: each under its category by
+// id, or "Downloaded" when the catalogue holds no such category. Addresses
+// the catalogue holds already are asked about once, all together; the
+// "added!" message shows once when b_pop_task_added is set. Returns how many
+// were stored. Refreshing the views and waking the queue is the caller's.
+size_t FileFlashUrls(const std::vector<TAddressToFile>& addresses);
 void FileFlashUrl(const std::string& url, int32_t categoryId, const std::string& fullFileName);

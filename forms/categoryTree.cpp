@@ -1,4 +1,4 @@
-#include "mainwindow/categoryTree.h"
+#include "forms/categoryTree.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/categoryTree.h"
+#include "forms/categoryTree.h"
 
 namespace {
 

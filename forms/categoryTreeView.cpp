@@ -1,4 +1,4 @@
-#include "mainwindow/categoryTreeView.h"
+#include "forms/categoryTreeView.h"
 
 namespace {
 NodeRef Ref(ui::TreeNode node) { return node.Item(); }

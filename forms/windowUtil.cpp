@@ -1,4 +1,4 @@
-#include "mainwindow/windowUtil.h"
+#include "forms/windowUtil.h"
 
 #include "ui/Form.h"
 

@@ -2,7 +2,7 @@
 // window's tree, the dialogs' drop-down trees, the page extension's tree.
 #pragma once
 
-#include "mainwindow/categoryTree.h"
+#include "forms/categoryTree.h"
 #include "ui/TreeComboBox.h"
 #include "ui/TreeView.h"
 
