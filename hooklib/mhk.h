@@ -25,6 +25,8 @@
 
 #include <windows.h>
 
+#include "common/contractNames.h"
+
 extern "C" {
 // Nonzero when the hook runs and reports to `window`; zero when `window` is
 // not a window, the block cannot be mapped or the hook cannot be installed.
@@ -36,6 +38,4 @@ void WINAPI RemoveHook();
 using InstallHookProc = BOOL(WINAPI*)(HWND);
 using RemoveHookProc = void(WINAPI*)();
 
-inline constexpr const char* kMouseBlockName = "TALMIR_MOUSE";
-inline constexpr const char* kMouseNotifyMessage = "WM_TLNOTIFY";
 inline constexpr DWORD kMouseBlockSize = 12;

@@ -11,15 +11,13 @@
 #include <vector>
 
 #include "catalogue/valueObject.h"
+#include "common/contractNames.h"
 #include "forms/appServices.h"
 #include "moviecontrol/MovieControl.h"
 #include "ui/Toolkit.h"
 
 struct TSearchCriteria;
 
-inline constexpr const char* kMainWindowClass = "TReelkeepMain";
-inline constexpr const char* kCategoriesChangedMessage = "ref1";
-inline constexpr const char* kCreatingEventName = "ReelkeepCreating";
 inline constexpr const char* kHotKeyAtomName = "MyHotKey";
 inline constexpr UINT kHotKeyVirtualKey = VK_F7;
 inline constexpr const char* kTrayHint = "Press F7 to Show/Hide MainForm";

@@ -1,18 +1,16 @@
 // The block shared with mhk.dll and the library's two exports.
 #include "overlay/MapFileUnit.h"
 
-volatile TMouseBlock* MouseBlock = nullptr;
+#include "common/contractNames.h"
 
-namespace {
-constexpr const char* kBlockName = "TALMIR_MOUSE";
-}
+volatile TMouseBlock* MouseBlock = nullptr;
 
 bool OpenMouseBlock() {
   if (MouseBlock) return true;
   bool created = false;
-  HANDLE mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, kBlockName);
+  HANDLE mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, kMouseBlockName);
   if (!mapping) {
-    mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(TMouseBlock), kBlockName);
+    mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(TMouseBlock), kMouseBlockName);
     // The library may have made it between the two calls; then it is not ours to clear.
     created = mapping && GetLastError() != ERROR_ALREADY_EXISTS;
   }

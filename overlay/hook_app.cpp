@@ -9,6 +9,7 @@
 #include <string>
 
 #include "catalogue/delegate.h"
+#include "common/contractNames.h"
 #include "discovery/browserWindow.h"
 #include "overlay/MapFileUnit.h"
 #include "overlay/Unitbar.h"
@@ -196,7 +197,7 @@ THookappForm::THookappForm() {
   HookappForm = this;
   // The page's document comes across apartments; the main thread joins COM here.
   comReady_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-  TLNotifyMsg = RegisterWindowMessageA("WM_TLNOTIFY");
+  TLNotifyMsg = RegisterWindowMessageA(kMouseNotifyMessage);
   OpenMouseBlock();
   if (AppOptions && AppOptions->b_show_stashbar) InstallMouseHook(true);
 }

@@ -191,7 +191,7 @@ ui::Button& TFormShowAllSwf::btnClose() const { return Get<ui::Button>("btnClose
 void TFormShowAllSwf::FormCreate() {
   LoadCategories();
   pnlContainer().SetBounds(0, 0, 0, 0);
-  categoriesChangedMsg_ = RegisterWindowMessageA(pageext::kCategoriesChangedMessage);
+  categoriesChangedMsg_ = RegisterWindowMessageA(kCategoriesChangedMessage);
 }
 
 void TFormShowAllSwf::LoadCategories() {

@@ -43,7 +43,7 @@ void MakeSureMainProgramRuns() {
   const DWORD attributes = program.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(program.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
 
-  HANDLE creating = CreateEventA(nullptr, TRUE, FALSE, kCreatingEvent);
+  HANDLE creating = CreateEventA(nullptr, TRUE, FALSE, kCreatingEventName);
   // The program is named on its own, and quoted on its command line, so a
   // folder with blanks never starts anything but reelkeep.exe inside it.
   std::string command = "\"" + program + "\" -mini";

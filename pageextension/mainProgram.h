@@ -8,11 +8,10 @@
 #include <cstdint>
 #include <string>
 
+#include "common/contractNames.h"
+
 namespace pageext {
 
-constexpr const char* kMainWindowClass = "TReelkeepMain";
-constexpr const char* kCreatingEvent = "ReelkeepCreating";
-constexpr const char* kCategoriesChangedMessage = "ref1";
 constexpr DWORD kStartWait = 20000;
 
 // The main program's window, or nullptr.
