@@ -4,6 +4,7 @@
 
 #include "catalogue/addFlashUrl.h"
 #include "catalogue/delegate.h"
+#include "common/programEnvironment.h"
 #include "discovery/addTaskRules.h"
 #include "forms/categoryTreeView.h"
 #include "forms/windowUtil.h"
@@ -42,24 +43,10 @@ const ControlDesign kLayout[] = {
     {"btnCancel", Kind::Button, 335, 352, 75, 25, "Cancel", kCancel},
 };
 
-std::string ReadVideoSiteValue() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, "SoftWare\\reelkeep", 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return "";
-  char text[512] = "";
-  DWORD size = sizeof text - 1, type = 0;
-  const bool found = RegQueryValueExA(key, "videosite", nullptr, &type, reinterpret_cast<BYTE*>(text), &size) ==
-                         ERROR_SUCCESS &&
-                     type == REG_SZ;
-  RegCloseKey(key);
-  if (!found) return "";
-  text[size < sizeof text ? size : sizeof text - 1] = '\0';
-  return text;
-}
-
 }  // namespace
 
 std::string VideoSiteRoot() {
-  std::string root = ReadVideoSiteValue();
+  std::string root = ReadProgramText("videosite");
   while (!root.empty() && root.back() == '/') root.pop_back();
   return root.empty() ? kDefaultVideoSiteRoot : root;
 }

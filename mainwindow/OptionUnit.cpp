@@ -1,6 +1,7 @@
 #include "mainwindow/OptionUnit.h"
 
 #include "catalogue/delegate.h"
+#include "common/programEnvironment.h"
 #include "mainwindow/mainUnit.h"
 #include "overlay/hook_app.h"
 #include "overlay/miniwinUnit.h"
@@ -10,7 +11,6 @@ using namespace ui;
 
 namespace {
 
-constexpr const char* kRegistryKey = "SoftWare\\reelkeep";
 
 // The design. Places on a tab are relative to the page.
 const ControlDesign kLayout[] = {
@@ -120,16 +120,10 @@ bool RunOptionsDialog(TOptionsObject& options) {
   return ok;
 }
 
-bool MutePreviews() {
-  DWORD value = 1, size = sizeof value;
-  const LSTATUS status = RegGetValueA(HKEY_CURRENT_USER, kRegistryKey, kMutePreviewsValue, RRF_RT_REG_DWORD, nullptr,
-                                      &value, &size);
-  return status != ERROR_SUCCESS || value != 0;
-}
+bool MutePreviews() { return ReadProgramNumber(kMutePreviewsValue).value_or(1) != 0; }
 
 void SetMutePreviews(bool mute) {
-  const DWORD value = mute ? 1 : 0;
-  RegSetKeyValueA(HKEY_CURRENT_USER, kRegistryKey, kMutePreviewsValue, REG_DWORD, &value, sizeof value);
+  WriteProgramNumber(kMutePreviewsValue, mute ? 1 : 0);
 }
 
 void SetAutoStart(bool on) {
@@ -138,10 +132,8 @@ void SetAutoStart(bool on) {
       ERROR_SUCCESS)
     return;
   if (on) {
-    char path[MAX_PATH] = "";
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
     // Quoted, so a folder with blanks cannot make the system start another program.
-    const std::string command = "\"" + std::string(path, length) + "\"";
+    const std::string command = "\"" + ProgramPath() + "\"";
     RegSetValueExA(key, kAutoStartValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
                    static_cast<DWORD>(command.size() + 1));
   } else {

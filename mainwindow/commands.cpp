@@ -11,6 +11,7 @@
 #include "catalogue/addFlashUrl.h"
 #include "catalogue/delegate.h"
 #include "common/ansiText.h"
+#include "common/failureLog.h"
 #include "discovery/addTaskRules.h"
 #include "discovery/addtaskfromurlUnit.h"
 #include "downloads/DownloadManager.h"
@@ -43,16 +44,6 @@ bool FolderExists(const std::string& path) {
 
 bool SameFile(const std::string& a, const std::string& b) { return ansiCompareText(a, b) == 0; }
 
-std::string SystemErrorText(DWORD error) {
-  char text[512] = "";
-  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, sizeof text,
-                 nullptr);
-  std::string message = text;
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
-    message.pop_back();
-  return message.empty() ? "error " + std::to_string(error) : message;
-}
-
 // Moves an item's file to `target` (the target's folder is made when
 // missing) and tells the user either way. False when the file stayed.
 bool MoveItemFile(const std::string& source, const std::string& target) {
@@ -63,8 +54,8 @@ bool MoveItemFile(const std::string& source, const std::string& target) {
     return true;
   }
   const DWORD error = GetLastError();
-  EventLogger->LogEvent(source + " could not be moved to " + target + " (" + SystemErrorText(error) +
-                        "); the item keeps its file where it is.");
+  EventLogger->LogEvent(source + " could not be moved to " + target + " (error " + std::to_string(error) + ": " +
+                        failurelog::SystemErrorText(error) + "); the item keeps its file where it is.");
   return false;
 }
 
@@ -124,9 +115,7 @@ void TMainForm::AddFlashItemActionExecute() {
 }
 
 void TMainForm::StartDownActionExecute() {
-  const int row = lvFlashItemsList().Selected();
-  if (row < 0) return;
-  auto item = FlashItemDelegate->GetFlashItem(lvFlashItemsList().Data(row));
+  auto item = SelectedItem();
   if (!item) return;
   SetItemState(*item, FlashState::Queued);
   RefreshItemList();
@@ -176,9 +165,7 @@ void TMainForm::ClearFlashItemActionExecute() {
 }
 
 void TMainForm::UpdateItemPropertyExecute() {
-  const int row = lvFlashItemsList().Selected();
-  if (row < 0) return;
-  auto item = FlashItemDelegate->GetFlashItem(lvFlashItemsList().Data(row));
+  auto item = SelectedItem();
   if (!item) return;
   if (!CategoryDelegate->GetCategory(item->category_id)) return;
   // Where the file is now: the record's own place, which may differ from
@@ -196,9 +183,7 @@ void TMainForm::UpdateItemPropertyExecute() {
 }
 
 void TMainForm::ExploreItemExecute() {
-  const int row = lvFlashItemsList().Selected();
-  if (row < 0) return;
-  auto item = FlashItemDelegate->GetFlashItem(lvFlashItemsList().Data(row));
+  auto item = SelectedItem();
   if (!item || !FolderExists(item->savepath)) return;
   GetDialogs().ShellOpen(item->savepath, "", SW_SHOWNORMAL);
 }
@@ -319,10 +304,7 @@ void TMainForm::FillSearchResults(TSearchCriteria& criteria) {
 }
 
 void TMainForm::Rename1Click() {
-  ListView& list = lvFlashItemsList();
-  const int row = list.Selected();
-  if (row < 0) return;
-  auto item = FlashItemDelegate->GetFlashItemByUrl(list.Text(row, kSourceUrlColumn));
+  auto item = SelectedItem();
   if (!item) return;
   const std::string oldFile = item->savepath + item->savefilename;
   const std::string name = RenameDialog(item->savefilename);

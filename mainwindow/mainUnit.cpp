@@ -7,6 +7,7 @@
 #include <array>
 
 #include "catalogue/delegate.h"
+#include "common/programEnvironment.h"
 #include "common/resourceIds.h"
 #include "discovery/detectFlashfromUrlUnit.h"
 #include "discovery/detectFromArchiveUnit.h"
@@ -70,30 +71,7 @@ constexpr COLORREF kPictureMask = RGB(255, 0, 255);
 // Tool bar pictures, in the order of the strip in the resources.
 enum ToolPicture { AddTask, DetectPage, DetectCache, Properties, Browse, Download, Remove, Search, Options, Quit };
 
-std::string ReadRegistryText(const char* value) {
-  HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, "SoftWare\\reelkeep\\", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
-                      &key, nullptr) != ERROR_SUCCESS)
-    return "";
-  char text[MAX_PATH * 2] = "";
-  DWORD size = sizeof text - 1, type = 0;
-  const bool found = RegQueryValueExA(key, value, nullptr, &type, reinterpret_cast<BYTE*>(text), &size) ==
-                         ERROR_SUCCESS &&
-                     (type == REG_SZ || type == REG_EXPAND_SZ);
-  RegCloseKey(key);
-  if (!found) return "";
-  text[std::min<DWORD>(size, sizeof text - 1)] = '\0';
-  return text;
-}
-
 }  // namespace
-
-std::string ProgramFolder() {
-  char path[MAX_PATH] = "";
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder(path, length);
-  return folder.substr(0, folder.find_last_of("\\/") + 1);
-}
 
 std::string ReadHomePage() {
   char text[1024] = "";
@@ -467,7 +445,7 @@ void TMainForm::ApplicationEvents1Minimize() {
 }
 
 void TMainForm::helpmanual1Click() {
-  GetDialogs().ShellOpen(ReadRegistryText("helppath"), "", SW_SHOWMAXIMIZED);
+  GetDialogs().ShellOpen(ReadProgramText("helppath"), "", SW_SHOWMAXIMIZED);
 }
 
 void TMainForm::ShowAboutExecute() {

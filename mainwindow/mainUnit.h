@@ -12,6 +12,7 @@
 
 #include "catalogue/valueObject.h"
 #include "common/contractNames.h"
+#include "common/programEnvironment.h"
 #include "forms/appServices.h"
 #include "moviecontrol/MovieControl.h"
 #include "ui/Toolkit.h"
@@ -33,8 +34,6 @@ extern std::unique_ptr<std::mutex> ItemStateLock;
 // Posts "ref1" to every top-level window, with the main window as wParam.
 void NotifyCategoriesChanged();
 
-// The folder of the running program, with a trailing backslash.
-std::string ProgramFolder();
 // Home page of the about box: "Homepage" in section "Info" of stash.ini in
 // the program's folder; empty when either is missing.
 std::string ReadHomePage();
@@ -54,6 +53,9 @@ class TMainForm : public ui::Form, public TAppServices {
   void UpdateActions();
   void ToggleMainWindow();
   void ShowItemInfo(const TFlashItemObject& item);
+  // The item of the topmost selected row, read afresh by its id; null when
+  // no row is selected or the item is gone.
+  std::unique_ptr<TFlashItemObject> SelectedItem() const;
   // The download queue starts its next task here.
   void WakeQueue();
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "catalogue/delegate.h"
+#include "common/failureLog.h"
 #include "mainwindow/itemView.h"
 #include "mainwindow/mainUnit.h"
 #include "mainwindow/OptionUnit.h"
@@ -22,21 +23,10 @@ constexpr const char* kNoMovieFile = "none.swf";
 constexpr const char* kSnapshotFilter = "*.jpg (JPEG Image Format)|*.jpg";
 constexpr int kSnapshotQuality = 100;
 
-std::string SystemErrorText(DWORD code) {
-  char* text = nullptr;
-  FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                 code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = text ? text : "";
-  LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
-    message.pop_back();
-  return message;
-}
-
 [[noreturn]] void RaiseFileError(const char* call, const std::string& path) {
   const DWORD code = GetLastError();
   throw std::runtime_error(std::string(call) + " failed, error " + std::to_string(code) + " (" +
-                           SystemErrorText(code) + "), " + path);
+                           failurelog::SystemErrorText(code) + "), " + path);
 }
 
 // What the movie control shows, painted into a 32-bit top-down bitmap.
@@ -281,9 +271,7 @@ void TMainForm::StartPlayer(const std::string& filePath) {
 }
 
 void TMainForm::PlayStandAloneExecute() {
-  ListView& list = lvFlashItemsList();
-  if (list.Selected() < 0) return;
-  auto item = FlashItemDelegate->GetFlashItemByUrl(list.Text(list.Selected(), kSourceUrlColumn));
+  auto item = SelectedItem();
   if (!item) return;
   const TreeNode node = tvwclass().Selected();
   if (!node || node.Text() == "Downloading") return;

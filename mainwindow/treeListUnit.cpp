@@ -84,12 +84,18 @@ void TMainForm::tvwclassMouseDown(MouseButton, int x, int y) {
   if (node && !node.Selected()) tvwclass().Select(node);
 }
 
+std::unique_ptr<TFlashItemObject> TMainForm::SelectedItem() const {
+  const ListView& list = lvFlashItemsList();
+  const int row = list.Selected();
+  return row < 0 ? nullptr : FlashItemDelegate->GetFlashItem(list.Data(row));
+}
+
 void TMainForm::lvFlashItemsListSelectItem(int, bool selected) {
   ListView& list = lvFlashItemsList();
   if (!selected || list.Selected() < 0) return;
   // The topmost selected row, whichever row the event is about.
   const std::string url = list.Text(list.Selected(), kSourceUrlColumn);
-  auto item = FlashItemDelegate->GetFlashItemByUrl(url);
+  auto item = SelectedItem();
   if (!item) return;
   ShowItemInfo(*item);
   ShowItemPreview(*item, url);

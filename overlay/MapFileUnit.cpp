@@ -2,6 +2,7 @@
 #include "overlay/MapFileUnit.h"
 
 #include "common/contractNames.h"
+#include "common/programEnvironment.h"
 
 volatile TMouseBlock* MouseBlock = nullptr;
 
@@ -41,10 +42,7 @@ THookLibrary& THookLibrary::Instance() {
 }
 
 std::string THookLibrary::Path() const {
-  char path[MAX_PATH] = "";
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder(path, length);
-  return folder.substr(0, folder.find_last_of("\\/") + 1) + "mhk.dll";
+  return ProgramFolder() + "mhk.dll";
 }
 
 bool THookLibrary::Load() {
