@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalogue/delegate.h"
+#include "common/ansiText.h"
 #include "common/resourceIds.h"
 #include "discovery/browserWindow.h"
 #include "discovery/cacheScanner.h"
@@ -48,13 +49,6 @@ const ControlDesign kControls[] = {
 // Pictures of the tool bar strip that stand for the two modes.
 constexpr int kPagePicture = 1;
 constexpr int kCachePicture = 2;
-
-std::string TrimBlanks(const std::string& text) {
-  size_t first = 0, last = text.size();
-  while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
-  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
-  return text.substr(first, last - first);
-}
 
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -312,7 +306,7 @@ void TDetectFlashFromUrl::ScanPageMode() {
   const std::string typed = edtUrl().Text();
   if (typed.size() >= 2 && typed[1] == ':') return;  // a local path
   lvflashitemslist().Clear();
-  const std::string address = TrimBlanks(typed);
+  const std::string address = TrimText(typed);
   edtUrl().SetText(address);
   if (EndsWith(address, "swf")) {
     AddRow(detectRowFor(address));

@@ -98,13 +98,6 @@ void addFetchAddresses(const std::vector<std::string>& references, const std::st
   batch.finish();
 }
 
-std::string trimBlanks(const std::string& text) {
-  size_t first = 0, last = text.size();
-  while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
-  while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
-  return text.substr(first, last - first);
-}
-
 }  // namespace
 
 void addSortedUnique(std::vector<std::string>& list, const std::string& value) {
@@ -113,7 +106,7 @@ void addSortedUnique(std::vector<std::string>& list, const std::string& value) {
 }
 
 void extractMovieUrls(const std::string& pageText, const std::string& pageUrl, std::vector<std::string>& movies) {
-  if (trimBlanks(pageUrl).ends_with("swf")) {
+  if (TrimText(pageUrl).ends_with("swf")) {
     movies.push_back(pageUrl);
     return;
   }
@@ -156,10 +149,10 @@ bool parseProxyServer(const std::string& value, std::string& host, std::string& 
     while (at <= value.size()) {
       size_t end = value.find(';', at);
       if (end == npos) end = value.size();
-      const std::string entry = trimBlanks(value.substr(at, end - at));
+      const std::string entry = TrimText(value.substr(at, end - at));
       const size_t equals = entry.find('=');
-      if (equals != npos && ansiCompareText(trimBlanks(entry.substr(0, equals)), "http") == 0) {
-        server = trimBlanks(entry.substr(equals + 1));
+      if (equals != npos && ansiCompareText(TrimText(entry.substr(0, equals)), "http") == 0) {
+        server = TrimText(entry.substr(equals + 1));
         break;
       }
       at = end + 1;
