@@ -3,10 +3,12 @@
 #include <wininet.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "common/ansiText.h"
 #include "common/failureLog.h"
+#include "discovery/detectRows.h"
 
 namespace {
 
@@ -42,9 +44,13 @@ bool isUrlEntry(const char* source) {
   return !prefix.starts_with("cookie:") && !prefix.starts_with("visited:");
 }
 
-}  // namespace
+bool storedAsSuccess(const INTERNET_CACHE_ENTRY_INFOA& entry) {
+  if (!entry.lpHeaderInfo) return true;
+  return cachedResponseSucceeded(std::string_view(entry.lpHeaderInfo, entry.dwHeaderInfoSize));
+}
 
-void walkUrlCache(DWORD typeMask, const TCacheEntryHandler& onEntry) {
+// Every readable URL entry whose type shares a bit with `typeMask`.
+void walkEntries(DWORD typeMask, const std::function<void(const INTERNET_CACHE_ENTRY_INFOA&, bool& cancel)>& onEntry) {
   TEntryBuffer buffer;
   HANDLE find = nullptr;
   bool filterTypes = false;
@@ -71,7 +77,7 @@ void walkUrlCache(DWORD typeMask, const TCacheEntryHandler& onEntry) {
     const bool wanted = !filterTypes || (entry->CacheEntryType & typeMask) != 0;
     if (wanted && entry->lpszSourceUrlName && isUrlEntry(entry->lpszSourceUrlName)) {
       bool cancel = false;
-      onEntry(entry->lpszSourceUrlName, cancel);
+      onEntry(*entry, cancel);
       if (cancel) break;
     }
     const bool more = readEntry(buffer, [&] {
@@ -83,7 +89,19 @@ void walkUrlCache(DWORD typeMask, const TCacheEntryHandler& onEntry) {
   FindCloseUrlCache(find);
 }
 
-void scanCache(const TCacheEntryHandler& onEntry) { walkUrlCache(kMovieCacheEntryTypes, onEntry); }
+}  // namespace
+
+void walkUrlCache(DWORD typeMask, const TCacheEntryHandler& onEntry) {
+  walkEntries(typeMask, [&](const INTERNET_CACHE_ENTRY_INFOA& entry, bool& cancel) {
+    onEntry(entry.lpszSourceUrlName, cancel);
+  });
+}
+
+void scanCache(const TCacheEntryHandler& onEntry) {
+  walkEntries(kMovieCacheEntryTypes, [&](const INTERNET_CACHE_ENTRY_INFOA& entry, bool& cancel) {
+    if (storedAsSuccess(entry)) onEntry(entry.lpszSourceUrlName, cancel);
+  });
+}
 
 void scanCacheRows(const std::string& addressField, bool cachePass,
                    const std::function<bool(const std::string& caption)>& listed,

@@ -20,7 +20,8 @@ using TCacheEntryHandler = std::function<void(const std::string& sourceUrl, bool
 // the first entry that cannot be read.
 void walkUrlCache(DWORD typeMask, const TCacheEntryHandler& onEntry);
 
-// The movie walk: every URL entry of the types above.
+// The movie walk: every URL entry of the types above, but for cached error
+// pages.
 void scanCache(const TCacheEntryHandler& onEntry);
 
 // A movie walk for the detect list: appends a row, through `append`, for each

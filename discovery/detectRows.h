@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 struct TDetectRow {
   std::string caption;       // the movie address
@@ -17,6 +18,11 @@ TDetectRow detectRowFor(const std::string& address);
 // The host that a page pass matches cached addresses against: the address
 // field without a leading "http://" (exact case) and from its first "/" on.
 std::string cacheHostOf(const std::string& addressField);
+
+// Whether a cache entry's stored response headers say its body is the
+// resource itself: a 2xx status, or no status line (an entry written by other
+// means). A cached error page is no movie.
+bool cachedResponseSucceeded(std::string_view headers);
 
 // Whether the cache entry `sourceUrl` adds a row, and which. A page pass
 // (`cachePass` false) keeps only addresses containing `host`; every pass keeps

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "discovery/cacheScanner.h"
 
 // Fetches `url` as the browser would, leaving it in the cache.
 inline void FetchIntoCache(const std::string& url) {
@@ -22,4 +25,14 @@ inline void FetchIntoCache(const std::string& url) {
     InternetCloseHandle(request);
   }
   InternetCloseHandle(session);
+}
+
+// Removes what earlier tests left in the cache for `hostPort`: the prefix's
+// cache outlives every test, and a new test server may get an old one's port.
+inline void ForgetCachedHost(const std::string& hostPort) {
+  std::vector<std::string> stale;
+  walkUrlCache(kMovieCacheEntryTypes, [&](const std::string& url, bool&) {
+    if (url.find("//" + hostPort + "/") != std::string::npos) stale.push_back(url);
+  });
+  for (const std::string& url : stale) DeleteUrlCacheEntryA(url.c_str());
 }

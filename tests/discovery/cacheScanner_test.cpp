@@ -37,9 +37,12 @@ class CacheScan : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     server = new HttpServer;
+    ForgetCachedHost(server->HostPort());
     for (const char* path : {"/cache/a/b.swf?x=1", "/cache/C.SWF", "/cache/d.swf5", "/cache/e.swf", "/cache/page.html"})
       server->Serve(path, HttpReply::Page("FWS movie bytes", "application/x-shockwave-flash"));
-    for (const char* path : {"/cache/a/b.swf?x=1", "/cache/C.SWF", "/cache/d.swf5", "/cache/e.swf", "/cache/page.html"})
+    server->Serve("/cache/gone.swf", HttpReply::Status(404, "Not Found"));
+    for (const char* path :
+         {"/cache/a/b.swf?x=1", "/cache/C.SWF", "/cache/d.swf5", "/cache/e.swf", "/cache/page.html", "/cache/gone.swf"})
       FetchIntoCache(server->Url(path));
   }
   static void TearDownTestSuite() { delete server; }
@@ -51,7 +54,7 @@ HttpServer* CacheScan::server = nullptr;
 
 }  // namespace
 
-TEST_F(CacheScan, CacheModeListsEveryCachedMovieOnce) {
+TEST_F(CacheScan, CacheModeListsEveryCachedMovieOnceAndNoCachedErrorPage) {
   EXPECT_EQ(rowsFor(*server, " << Local Cache >>", true),
             (Strings{server->Url("/cache/a/b.swf"), server->Url("/cache/e.swf")}));
 }

@@ -37,6 +37,7 @@ class DetectDialog : public DelegatesTest {
  protected:
   void SetUp() override {
     DelegatesTest::SetUp();
+    ForgetCachedHost(server.HostPort());
     // A page naming one movie itself and one frame that names it again,
     // beside two others.
     server.Serve("/site/page.html",

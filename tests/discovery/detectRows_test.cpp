@@ -62,3 +62,20 @@ TEST(DetectRows, AnAddressAlreadyListedIsSkippedOnlyWhenIdentical) {
   EXPECT_EQ(addedCaptions(entries, "http://host/", false, {"http://host/a.swf", "http://host/b.swf"}),
             std::vector<std::string>{"http://host/B.swf"});
 }
+
+TEST(DetectRows, OnlyACachedSuccessIsAMovie) {
+  const struct {
+    const char* headers;
+    bool movie;
+  } cases[] = {
+      {"HTTP/1.1 200 OK\r\nContent-Type: application/x-shockwave-flash\r\n", true},
+      {"HTTP/1.0 206 Partial Content\r\n", true},
+      {"HTTP/1.1 404 Not Found\r\n", false},
+      {"HTTP/1.1 500 Internal Server Error\r\n", false},
+      {"HTTP/1.1 301 Moved Permanently\r\nLocation: x.swf\r\n", false},
+      {"HTTP/1.1 2", false},
+      {"", true},
+      {"Content-Type: application/x-shockwave-flash\r\n", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cachedResponseSucceeded(c.headers), c.movie) << c.headers;
+}
