@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "swf/editText.h"
 #include "swf/swfDocument.h"
 
 namespace swf {
@@ -36,6 +37,7 @@ struct DisplayObject {
   Rgba background;  // filled over the object's box under it
   std::unique_ptr<Clip> clip;      // the children of sprites, buttons and script-made clips
   std::shared_ptr<Shape> drawing;  // what a script drew into the clip, below its children
+  std::unique_ptr<TextField> field;  // an edit text's own text, which scripts change
   const DisplayObject* mask = nullptr;  // setMask: shows only where this one covers
 
   // Identity, for scripts.

@@ -198,7 +198,8 @@ void Player::PlaceAt(DisplayObject& parent, const PlaceOp& p, int frame) {
   DisplayObject& obj = it->second;
   if (p.hasCharacter && p.characterId != obj.id && !IsMovieClip(obj.ch)) {
     const Character* ch = doc_->Find(p.characterId);
-    if (ch && !IsMovieClip(ch) && ch->kind != CharacterKind::Button) {
+    if (ch && !IsMovieClip(ch) && ch->kind != CharacterKind::Button && ch->kind != CharacterKind::EditText &&
+        !obj.field) {
       obj.ch = ch;
       obj.id = p.characterId;
     }
@@ -309,12 +310,14 @@ DisplayObject* Player::Create(DisplayObject& parent, int depth, const Character*
   obj.serial = nextSerial_++;
   obj.name = name;
   const bool button = ch && ch->kind == CharacterKind::Button;
+  const bool text = ch && ch->kind == CharacterKind::EditText;
+  if (text) obj.field = std::make_unique<TextField>(*ch->editText, *doc_);
   if ((IsMovieClip(ch) || button) && pc.level + 1 < kMaxNesting) {
     obj.clip = std::make_unique<Clip>();
     obj.clip->level = pc.level + 1;
     if (ch && ch->kind == CharacterKind::Sprite) obj.clip->timeline = ch->sprite.get();
   }
-  if (IsMovieClip(ch) || button) {
+  if (IsMovieClip(ch) || button || text) {
     if (obj.name.empty()) obj.name = "instance" + std::to_string(++unnamed_);
     ObjectOf(obj);
   }
@@ -394,6 +397,7 @@ DisplayObject* Player::Duplicate(DisplayObject& obj, const std::string& name, in
   copy->blend = obj.blend;
   copy->filters = obj.filters;
   copy->drawing = obj.drawing;
+  if (obj.field && copy->field) copy->field->SetText(obj.field->Text());
   copy->clipActions = obj.clipActions;
   copy->scripted = true;
   return copy;
@@ -415,6 +419,15 @@ bool Player::SwapDepths(DisplayObject& obj, int depth) {
   moved.depth = depth;
   moved.placedFrame = -1;  // the timeline lets go of it
   return true;
+}
+
+const Character* Player::NewTextCharacter(int32_t width, int32_t height) {
+  Character& ch = madeCharacters_.emplace_back();
+  ch.kind = CharacterKind::EditText;
+  ch.editText = std::make_unique<EditTextBox>();
+  ch.editText->bounds = SwfRect{0, std::max(width, 0), 0, std::max(height, 0)};
+  ch.editText->readOnly = true;
+  return &ch;
 }
 
 ClipObject* Player::ObjectOf(DisplayObject& obj) {

@@ -98,6 +98,9 @@ class Player : public avm1::Host {
   void Goto(DisplayObject& clip, int frame, bool play);
   bool SwapDepths(DisplayObject& obj, int depth);
   DisplayObject* Duplicate(DisplayObject& obj, const std::string& name, int depth);
+  // The character of a text field a script makes, its box width x height
+  // twips; the player keeps it.
+  const Character* NewTextCharacter(int32_t width, int32_t height);
   // Finds a display object's script object, making it on first use.
   ClipObject* ObjectOf(DisplayObject& obj);
   // The pointer in stage twips.
@@ -179,6 +182,7 @@ class Player : public avm1::Host {
   uint64_t ticks_ = 0;
   uint64_t nextSerial_ = 1;
   int unnamed_ = 0;  // "instanceN" names given so far
+  std::deque<Character> madeCharacters_;  // text fields scripts made
   size_t instances_ = 0;
   bool quit_ = false;
   std::map<uint64_t, DisplayObject*> live_;  // clips by serial: the execution list

@@ -198,7 +198,8 @@ void Renderer::DrawContent(const DisplayObject& inst, const Matrix& m, const Col
       Matrix snapped = m;
       snapped.tx = std::floor(m.tx);
       snapped.ty = std::floor(m.ty);
-      for (const TextPaint& p : Field(inst.id, *ch.editText).Paint())
+      TextField& field = inst.field ? *inst.field : Field(inst.id, *ch.editText);
+      for (const TextPaint& p : field.Paint())
         DrawShape(*p.shape, p.matrix.Then(snapped), cx, ctx, mask, &p.colour);
       break;
     }

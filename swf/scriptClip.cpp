@@ -8,6 +8,7 @@
 
 #include "avm1/vm.h"
 #include "swf/player.h"
+#include "swf/scriptText.h"
 
 namespace swf {
 
@@ -89,7 +90,7 @@ ClipObject::ClipObject(avm1::Object* prototype, Player& player, DisplayObject& d
     : Object(prototype, avm1::Kind::Host),
       player_(player),
       display_(&display),
-      button_(display.ch && display.ch->kind == CharacterKind::Button) {}
+      movieClip_(IsMovieClip(display.ch)) {}
 
 void ClipObject::Detach() {
   if (display_) {
@@ -158,6 +159,7 @@ bool ClipObject::GetNative(Vm& vm, avm1::Str* key, Value& out) {
     case Prop::Root: out = Value::Obj(vm.host().Level(0)); return true;
     case Prop::None: break;
   }
+  if (obj.field) return GetTextProperty(vm, *obj.field, key, out);
   if (!obj.clip) return false;
   for (auto& [depth, child] : obj.clip->list) {
     if (child.object && SameName(vm, child.name, key->text)) {
@@ -214,7 +216,7 @@ bool ClipObject::SetNative(Vm& vm, avm1::Str* key, const Value& v) {
       break;
     }
     case Prop::Name: obj.name = vm.ToString(v); break;
-    case Prop::None: return false;
+    case Prop::None: return obj.field && SetTextProperty(vm, *obj.field, key, v);
     default: return true;  // read-only: the write is dropped
   }
   if (prop != Prop::Name && prop != Prop::Visible) obj.scripted = true;
@@ -224,8 +226,9 @@ bool ClipObject::SetNative(Vm& vm, avm1::Str* key, const Value& v) {
 ClipObject* NewClipObject(Player& player, DisplayObject& display) {
   Vm& vm = player.vm();
   const bool button = display.ch && display.ch->kind == CharacterKind::Button;
-  avm1::Object* proto = vm.Prototype(button ? "Button" : "MovieClip");
-  if (!button && display.ch) {
+  const bool text = display.ch && display.ch->kind == CharacterKind::EditText;
+  avm1::Object* proto = vm.Prototype(button ? "Button" : text ? "TextField" : "MovieClip");
+  if (IsMovieClip(display.ch) && display.ch) {
     // A library symbol registered to a class gets that class's prototype.
     for (const auto& [name, id] : player.document().exports) {
       if (id != display.id) continue;

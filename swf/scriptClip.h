@@ -1,5 +1,6 @@
-// Movie clips and buttons as script objects: the MovieClip and Button
-// classes, the `_` properties, children found by instance name.
+// Movie clips, buttons and text fields as script objects: the MovieClip,
+// Button and TextField classes, the `_` properties, children found by
+// instance name.
 #pragma once
 
 #include <string>
@@ -25,7 +26,7 @@ class ClipObject final : public avm1::Object {
   bool GetNative(avm1::Vm& vm, avm1::Str* key, avm1::Value& out) override;
   bool SetNative(avm1::Vm& vm, avm1::Str* key, const avm1::Value& v) override;
   void NativeKeys(avm1::Vm& vm, std::vector<avm1::Str*>& out) override;
-  const char* TypeOf() const override { return button_ ? "object" : "movieclip"; }
+  const char* TypeOf() const override { return movieClip_ ? "movieclip" : "object"; }
   bool StringForm(avm1::Vm& vm, std::string& out) override;
 
   // The drawing API's pen: where the next line starts, the open fill and line.
@@ -39,7 +40,7 @@ class ClipObject final : public avm1::Object {
  private:
   Player& player_;
   DisplayObject* display_;
-  bool button_;
+  bool movieClip_;  // not a button or a text field
   std::string path_, name_;  // what it was, once detached
 };
 

@@ -311,6 +311,25 @@ const MethodEntry kClipMethods[] = {
        player.Construct(*made);
        return Value::Obj(made->object);
      }},
+    // createTextField(name, depth, x, y, width, height): the field from SWF 8 on.
+    {"createTextField", [](Vm& vm, const Value& self, const Args& args) {
+       DisplayObject* obj = Self(self);
+       if (!obj || !obj->clip) return Value();
+       const std::string name = vm.ToString(args[0]);
+       int depth = 0;
+       if (!ScriptDepth(vm, args[1], depth)) return Value();
+       const auto twips = [&](const Value& v) {
+         const double n = vm.ToNumber(v) * 20;
+         return std::isfinite(n) ? static_cast<int32_t>(std::clamp(n, -1e9, 1e9)) : 0;
+       };
+       Player& player = PlayerOf(vm);
+       const Character* ch = player.NewTextCharacter(twips(args[4]), twips(args[5]));
+       DisplayObject* made = player.Create(*obj, depth, ch, 0, name);
+       if (!made) return Value();
+       made->matrix.tx = twips(args[2]);
+       made->matrix.ty = twips(args[3]);
+       return vm.Version() >= 8 ? Value::Obj(made->object) : Value();
+     }},
     {"duplicateMovieClip", [](Vm& vm, const Value& self, const Args& args) {
        DisplayObject* obj = Self(self);
        if (!obj) return Value();
@@ -431,6 +450,10 @@ void InstallDisplayClasses(Player& player) {
   for (const char* name : {"getDepth", "swapDepths", "getBounds", "getRect", "localToGlobal", "globalToLocal", "hitTest"})
     vm.DefineValue(buttonProto, name, vm.GetMember(Value::Obj(clipProto), name));
   vm.DefineClass("Button", [](Vm&, const Value&, const Args&) { return Value(); }, buttonProto);
+  avm1::Object* textProto = vm.NewObject();
+  for (const char* name : {"getDepth", "swapDepths", "removeMovieClip"})
+    vm.DefineValue(textProto, name, vm.GetMember(Value::Obj(clipProto), name));
+  vm.DefineClass("TextField", [](Vm&, const Value&, const Args&) { return Value(); }, textProto);
   InstallStageObjects(player);
 }
 
