@@ -153,7 +153,10 @@ Value Vm::GetMember(const Value& target, Str* name) {
     default: return Value();
   }
   if (!obj) return Value();
-  if (key == names_->proto) return Value::Obj(obj == target.ObjectOrNull() ? obj->proto : obj);
+  if (key == names_->proto) {
+    Object* proto = obj == target.ObjectOrNull() ? obj->proto : obj;
+    return proto ? Value::Obj(proto) : Value();  // none reads as undefined
+  }
   Value out;
   if (Lookup(obj, key, self, out)) return out;
   Value resolve;

@@ -39,7 +39,6 @@ const std::map<std::string, std::string> kExpectedFailures = {
     {"define_function2_preload_order", "prints \"undefined\" where Flash Player prints \"[type Object]\""},
     {"enumerate", "prints \"def\" where Flash Player prints \"abc\""},
     {"function_suppress_and_preload", "prints \"this: THIS\" where Flash Player prints \"this: _level0\""},
-    {"global_is_bare", "prints \"null\" where Flash Player prints \"undefined\""},
     {"infinite_recursion_function", "prints \"// start of recursive() function\" that Flash Player does not"},
     {"infinite_recursion_function_in_setter", "prints \"// start of setter() function\" where Flash Player prints \"end\""},
     {"init_array_invalid", "prints \"c,b,a\" where Flash Player prints \"undefined\""},
