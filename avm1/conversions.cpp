@@ -52,25 +52,11 @@ std::string NumberToString(double d) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-double StringToNumber(std::string_view s, double emptyValue) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  size_t i = 0;
-  while (i < s.size() && IsBlank(s[i])) ++i;
-  if (i == s.size()) return s.empty() ? emptyValue : nan;
-  if (s.size() - i > 2 && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-    uint64_t n = 0;
-    for (size_t j = i + 2; j < s.size(); ++j) {
-      const char c = s[j];
-      int digit;
-      if (c >= '0' && c <= '9') digit = c - '0';
-      else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-      else return nan;
-      n = (n << 4 | static_cast<uint64_t>(digit)) & 0xFFFFFFFFu;
-    }
-    return static_cast<double>(static_cast<int32_t>(n));
-  }
-  // Validate the decimal form, then let strtod do the rounding.
+namespace {
+
+// The longest decimal at the front of `s` from `i` (sign, digits, point,
+// exponent); `end` is where it stops. NaN when it has no digit.
+double DecimalPrefix(std::string_view s, size_t i, size_t& end) {
   size_t j = i;
   if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
   size_t digits = 0;
@@ -79,17 +65,64 @@ double StringToNumber(std::string_view s, double emptyValue) {
     ++j;
     while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j, ++digits;
   }
-  if (digits == 0) return nan;
+  end = j;
+  if (digits == 0) return std::numeric_limits<double>::quiet_NaN();
   if (j < s.size() && (s[j] == 'e' || s[j] == 'E')) {
     size_t k = j + 1;
     if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
     const size_t start = k;
     while (k < s.size() && s[k] >= '0' && s[k] <= '9') ++k;
-    if (k == start) return nan;
-    j = k;
+    if (k != start) end = k;
   }
-  if (j != s.size()) return nan;
-  return std::strtod(std::string(s.substr(i, j - i)).c_str(), nullptr);
+  return std::strtod(std::string(s.substr(i, end - i)).c_str(), nullptr);
+}
+
+// Digits of `base` from `i` to the end, wrapped to 32 bits as Flash Player
+// keeps them; false at any other character or none.
+bool WholeInBase(std::string_view s, size_t i, int base, double& out) {
+  if (i >= s.size()) return false;
+  uint64_t n = 0;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    int digit = base;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit >= base) return false;
+    n = (n * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit)) & 0xFFFFFFFFu;
+  }
+  out = static_cast<double>(static_cast<int32_t>(n));
+  return true;
+}
+
+}  // namespace
+
+double StringToNumber(std::string_view s, int swfVersion) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  size_t i = 0;
+  while (i < s.size() && IsBlank(s[i])) ++i;
+  size_t end = 0;
+  if (swfVersion < 5) {  // SWF 4 reads the number at the front and 0 for none
+    const double n = DecimalPrefix(s, i, end);
+    return std::isnan(n) ? 0 : n;
+  }
+  if (i == s.size()) return nan;
+  if (swfVersion >= 6) {
+    // 0x with an optional sign after it is hexadecimal; a leading 0 with
+    // octal digits only is octal.
+    const bool negative = s[i] == '-';
+    const size_t body = s[i] == '-' || s[i] == '+' ? i + 1 : i;
+    double n = 0;
+    if (s.size() - i > 2 && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+      const size_t at = i + 2;
+      const bool signedHex = at < s.size() && (s[at] == '-' || s[at] == '+');
+      if (!WholeInBase(s, signedHex ? at + 1 : at, 16, n)) return nan;
+      return signedHex && s[at] == '-' ? -n : n;
+    }
+    if (s.size() - body > 1 && s[body] == '0' && WholeInBase(s, body, 8, n)) return negative ? -n : n;
+  }
+  const double n = DecimalPrefix(s, i, end);
+  return end == s.size() ? n : nan;
 }
 
 int32_t DoubleToInt32(double d) {
@@ -109,7 +142,7 @@ double Vm::ToNumber(const Value& v) {
       return version_ >= 7 ? std::numeric_limits<double>::quiet_NaN() : 0;
     case Type::Boolean: return v.AsBool() ? 1 : 0;
     case Type::Number: return v.AsNumber();
-    case Type::String: return StringToNumber(v.AsStr()->text, version_ >= 5 ? std::nan("") : 0);
+    case Type::String: return StringToNumber(v.AsStr()->text, version_);
     case Type::Object: {
       const Value p = ToPrimitive(v, Hint::Number);
       return p.IsObject() ? std::numeric_limits<double>::quiet_NaN() : ToNumber(p);
@@ -129,7 +162,8 @@ std::string Vm::ToString(const Value& v) {
   switch (v.type()) {
     case Type::Undefined: return version_ >= 7 ? "undefined" : "";
     case Type::Null: return "null";
-    case Type::Boolean: return v.AsBool() ? "true" : "false";
+    case Type::Boolean:  // SWF 4 writes its truth values as numbers
+      return version_ < 5 ? (v.AsBool() ? "1" : "0") : v.AsBool() ? "true" : "false";
     case Type::Number: return NumberToString(v.AsNumber());
     case Type::String: return v.AsStr()->text;
     case Type::Object: {
@@ -155,7 +189,7 @@ bool Vm::ToBoolean(const Value& v) const {
     case Type::Number: return v.AsNumber() != 0 && !std::isnan(v.AsNumber());
     case Type::String: {
       if (version_ >= 7) return !v.AsStr()->text.empty();
-      const double n = StringToNumber(v.AsStr()->text, std::nan(""));
+      const double n = StringToNumber(v.AsStr()->text, version_);
       return n != 0 && !std::isnan(n);
     }
     case Type::Object: return true;
@@ -173,6 +207,8 @@ Value Vm::ToPrimitive(const Value& v, Hint hint) {
   if (IsCallable(method)) {
     const Value r = Call(method, v, Args(nullptr, 0));
     if (!r.IsObject()) return r;
+  } else if (!IsCallable(GetMember(v, names_->toString))) {
+    return Value();  // an object with neither method (_global) is undefined
   }
   return NewString(ToString(v));
 }
@@ -219,14 +255,31 @@ bool Vm::StrictEquals(const Value& a, const Value& b) const {
     case Type::Undefined:
     case Type::Null: return true;
     case Type::Boolean: return a.AsBool() == b.AsBool();
-    case Type::Number: return a.AsNumber() == b.AsNumber();
+    // Flash Player finds NaN strictly equal to NaN, though not loosely.
+    case Type::Number: return a.AsNumber() == b.AsNumber() || (std::isnan(a.AsNumber()) && std::isnan(b.AsNumber()));
     case Type::String: return a.AsStr() == b.AsStr() || a.AsStr()->text == b.AsStr()->text;
     case Type::Object: return a.AsObject() == b.AsObject();
   }
   return false;
 }
 
+Value Vm::ValueOf(const Value& v) {
+  if (!v.IsObject()) return v;
+  const Value method = GetMember(v, names_->valueOf);
+  return IsCallable(method) ? Call(method, v, Args(nullptr, 0)) : Value();
+}
+
 bool Vm::LooseEquals(const Value& a, const Value& b) {
+  // Objects compare by their valueOf() (undefined for one without it, as
+  // _global), two objects too up to SWF 6; NaN equals NaN here as with ===.
+  if (a.IsObject() && b.IsObject() && version_ >= 7) return a.AsObject() == b.AsObject();
+  if (a.IsObject() || b.IsObject()) {
+    const Value pa = ValueOf(a);
+    TempRoots keep(*this, {pa});
+    const Value pb = ValueOf(b);
+    if (pa.IsObject() || pb.IsObject()) return StrictEquals(pa, pb);
+    return LooseEquals(pa, pb);
+  }
   if (a.type() == b.type()) return StrictEquals(a, b);
   if (a.IsNullish() && b.IsNullish()) return true;
   if (a.IsNullish() || b.IsNullish()) return false;
@@ -234,19 +287,22 @@ bool Vm::LooseEquals(const Value& a, const Value& b) {
   if (a.IsString() && b.IsNumber()) return ToNumber(a) == b.AsNumber();
   if (a.IsBool()) return LooseEquals(Value::Number(a.AsBool() ? 1 : 0), b);
   if (b.IsBool()) return LooseEquals(a, Value::Number(b.AsBool() ? 1 : 0));
-  if (a.IsObject() && !b.IsObject()) {
-    const Value p = ToPrimitive(a);
-    return !p.IsObject() && LooseEquals(p, b);
-  }
-  if (b.IsObject() && !a.IsObject()) {
-    const Value p = ToPrimitive(b);
-    return !p.IsObject() && LooseEquals(a, p);
-  }
   return false;
 }
 
+// Objects compare by their valueOf(). One that gives an object makes the
+// comparison false at once, a movie clip makes it undefined (as NaN would).
 Value Vm::LessThan(const Value& a, const Value& b) {
-  const Value pa = ToPrimitive(a, Hint::Number), pb = ToPrimitive(b, Hint::Number);
+  const auto primitive = [&](const Value& v, Value& out) {
+    out = ValueOf(v);
+    if (!out.IsObject()) return true;
+    out = std::string_view(TypeOf(v)) == "movieclip" ? Value() : Value::Bool(false);
+    return false;
+  };
+  Value pa, pb;
+  if (!primitive(a, pa)) return pa;
+  TempRoots keep(*this, {pa});
+  if (!primitive(b, pb)) return pb;
   if (pa.IsString() && pb.IsString()) return Value::Bool(pa.AsStr()->text < pb.AsStr()->text);
   const double x = ToNumber(pa), y = ToNumber(pb);
   if (std::isnan(x) || std::isnan(y)) return Value();

@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 
 #include "avm1/conversions.h"
 #include "avm1/frame.h"
@@ -61,8 +62,15 @@ struct Interpreter {
     return v;
   }
   double PopNumber() { return vm.ToNumber(Pop()); }
+  // The two operands of a SWF 4 operator, the first converted first.
+  std::pair<double, double> PopNumbers() {
+    const Value b = Pop(), a = Pop();
+    Vm::TempRoots keep(vm, {a, b});
+    const double x = vm.ToNumber(a);
+    return {x, vm.ToNumber(b)};
+  }
   Str* PopStr() { return vm.ToStr(Pop()); }
-  void PushBool(bool b) { Push(vm.version_ < 5 ? Value::Number(b ? 1 : 0) : Value::Bool(b)); }
+  void PushBool(bool b) { Push(Value::Bool(b)); }
   void PushNumber(double d) { Push(Value::Number(d)); }
   Value String(std::string s) { return vm.NewString(std::move(s)); }
   Str* Intern(std::string_view s) {
@@ -115,7 +123,7 @@ struct Interpreter {
         clip = vm.ResolveTarget(f.target, text.substr(0, colon));
         text = text.substr(colon + 1);
       }
-      const double n = StringToNumber(text, std::nan(""));
+      const double n = StringToNumber(text, std::max(vm.Version(), 5));  // a label, never a number prefix
       if (std::isnan(n)) {
         if (clip) vm.host_.GotoLabel(clip, std::string(text), play);
         return;
@@ -336,7 +344,7 @@ Exit Interpreter::Run(size_t begin, size_t end) {
 
       // ---- Arithmetic
       case op::Add: case op::Subtract: case op::Multiply: case op::Divide: case op::Modulo: {
-        const double b = PopNumber(), a = PopNumber();
+        const auto [a, b] = PopNumbers();
         double r;
         switch (action) {
           case op::Add: r = a + b; break;
@@ -394,13 +402,13 @@ Exit Interpreter::Run(size_t begin, size_t end) {
       }
 
       // ---- Comparison and logic
-      case op::Equals: {
+      case op::Equals: {  // converts its second operand first
         const double b = PopNumber(), a = PopNumber();
         PushBool(a == b);
         break;
       }
       case op::Less: {
-        const double b = PopNumber(), a = PopNumber();
+        const auto [a, b] = PopNumbers();
         PushBool(a < b);
         break;
       }
@@ -419,8 +427,7 @@ Exit Interpreter::Run(size_t begin, size_t end) {
         const Value b = Pop(), a = Pop();
         Vm::TempRoots keep(vm, {a, b});
         const Value r = action == op::Less2 ? vm.LessThan(a, b) : vm.LessThan(b, a);
-        if (action == op::Greater && r.IsUndefined()) Push(Value::Bool(false));
-        else Push(r);
+        Push(r);
         break;
       }
       case op::And: case op::Or: {
@@ -1053,8 +1060,10 @@ Value Vm::GetVariable(Frame& f, Str* name) {
   if (key == names_->super_) return Value::Obj(heap_.New<SuperObject>(f.superBase, f.self));
   if (const int level = LevelNumber(text); level >= 0) return Value::Obj(host_.Level(level));
   Value out;
-  for (Scope* s = f.scope; s; s = s->parent)
+  for (Scope* s = f.scope; s; s = s->parent) {
+    if (s->kind == ScopeKind::Global && version_ < 5) continue;  // SWF 4 knows no globals (NaN, Infinity)
     if (s->object && Lookup(s->object, key, Value::Obj(s->object), out)) return out;
+  }
   return Value();
 }
 

@@ -21,7 +21,22 @@ enum PropFlag : uint16_t {
   kDontEnum = 1,
   kDontDelete = 2,
   kReadOnly = 4,
+  // Set through ASSetPropFlags: the property is hidden from movies of the
+  // versions named (Flash Player's own globals carry them).
+  kHiddenBelow6 = 0x80,
+  kHiddenIn6 = 0x100,
+  kHiddenBelow7 = 0x400,
+  kHiddenBelow8 = 0x1000,
+  kHiddenBelow9 = 0x2000,
+  kHiddenBelow10 = 0x4000,
 };
+
+// Whether flags hide a property from a movie of `swfVersion`.
+inline bool HiddenFrom(uint16_t flags, int swfVersion) {
+  return ((flags & kHiddenBelow6) && swfVersion < 6) || ((flags & kHiddenIn6) && swfVersion == 6) ||
+         ((flags & kHiddenBelow7) && swfVersion < 7) || ((flags & kHiddenBelow8) && swfVersion < 8) ||
+         ((flags & kHiddenBelow9) && swfVersion < 9) || ((flags & kHiddenBelow10) && swfVersion < 10);
+}
 
 struct Property {
   Str* name;  // as first written (enumeration shows it)
@@ -111,7 +126,6 @@ class Function final : public Object {
  public:
   Function(Object* prototype) : Object(prototype, Kind::Function) {}
   NativeFn native;
-  bool nativeConstructs = false;  // `new` hands the native no prepared object
   std::shared_ptr<const FunctionCode> code;
   std::shared_ptr<const ConstantPool> pool;
   Scope* scope = nullptr;   // where it was defined

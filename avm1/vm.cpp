@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "avm1/builtins/builtins.h"
 #include "avm1/conversions.h"
@@ -36,7 +37,7 @@ Vm::Vm(int swfVersion, Host& host, Limits limits)
 #undef AVM1_NAME_PIN
   objectProto_ = heap_.New<Object>(nullptr);
   functionProto_ = heap_.New<Object>(objectProto_);
-  global_ = heap_.New<Object>(objectProto_);
+  global_ = heap_.New<Object>(nullptr);  // bare: no valueOf, no toString
   arrayProto_ = heap_.New<ArrayObject>(objectProto_);
   InstallBuiltins(*this);
   stringProto_ = Prototype("String");
@@ -111,7 +112,7 @@ Function* Vm::DefineClass(std::string_view name, NativeFn ctor, Object* prototyp
 
 bool Vm::Lookup(Object* obj, Str* key, const Value& self, Value& out, int depth) {
   for (Object* o = obj; o && depth < kMaxProtoDepth; o = o->proto, ++depth) {
-    if (Property* p = o->FindOwn(key)) {
+    if (Property* p = o->FindOwn(key); p && !HiddenFrom(p->flags, version_)) {
       if (!p->IsVirtual()) {
         out = p->value;
         return true;
@@ -152,7 +153,10 @@ Value Vm::GetMember(const Value& target, Str* name) {
     default: return Value();
   }
   if (!obj) return Value();
-  if (key == names_->proto) return Value::Obj(obj == target.ObjectOrNull() ? obj->proto : obj);
+  if (key == names_->proto) {
+    Object* proto = obj == target.ObjectOrNull() ? obj->proto : obj;
+    return proto ? Value::Obj(proto) : Value();  // none reads as undefined
+  }
   Value out;
   if (Lookup(obj, key, self, out)) return out;
   Value resolve;
@@ -179,7 +183,7 @@ void Vm::SetMember(const Value& target, Str* name, const Value& value) {
   if (obj->kind == Kind::Super) obj = static_cast<SuperObject*>(obj)->self.ObjectOrNull();
   if (!obj) return;
   if (key == names_->proto) {
-    if (value.IsObject() || value.IsNull()) {
+    if (value.IsObject() || value.IsNullish()) {
       Object* proto = value.ObjectOrNull();
       for (Object* o = proto; o; o = o->proto)
         if (o == obj) return;  // no prototype cycles
@@ -273,7 +277,15 @@ Value Vm::Construct(const Value& ctorValue, const Args& args) {
   TempRoots keep(*this, {Value::Obj(obj)});
   obj->AddOwn(names_->constructor2, names_->constructor2, ctorValue, kDontEnum);
   if (version_ < 7) obj->AddOwn(names_->constructor, names_->constructor, ctorValue, kDontEnum);
-  const Value r = Call(ctorValue, Value::Obj(obj), args, obj->proto);
+  Object* const outer = std::exchange(constructing_, obj);
+  Value r;
+  try {
+    r = Call(ctorValue, Value::Obj(obj), args, obj->proto);
+  } catch (...) {
+    constructing_ = outer;
+    throw;
+  }
+  constructing_ = outer;
   if (ctor->native && r.IsObject()) return r;
   return Value::Obj(obj);
 }

@@ -120,6 +120,8 @@ class Vm {
   // Calls fn with self and args; raises ScriptThrow on a script throw.
   Value Call(const Value& fn, const Value& self, const Args& args, Object* superBase = nullptr);
   Value Construct(const Value& ctor, const Args& args);
+  // Whether a native was called by `new` with `self` as the object made for it.
+  bool Constructing(const Value& self) const { return self.IsObject() && self.AsObject() == constructing_; }
 
   // ---- Conversions by the movie's version
   double ToNumber(const Value& v);
@@ -132,6 +134,8 @@ class Vm {
   int32_t ToInt32(const Value& v);
   Object* ToObject(const Value& v);  // boxes primitives; null for undefined/null
   const char* TypeOf(const Value& v) const;
+  // An object's valueOf() (undefined when it has none); other values as they are.
+  Value ValueOf(const Value& v);
   bool LooseEquals(const Value& a, const Value& b);
   bool StrictEquals(const Value& a, const Value& b) const;
   // a < b by the movie's rules: true, false, or undefined (NaN involved).
@@ -188,6 +192,7 @@ class Vm {
   std::unordered_map<std::string, Object*> classes_;  // prototypes by class name
   std::unordered_map<std::string, Value> registeredClasses_;
   std::vector<Value> temps_;  // operands held across a call back into scripts
+  Object* constructing_ = nullptr;  // the object `new` made for the native it calls
 
   // Execution state: one operand stack and register file shared by frames.
   std::vector<Value> stack_;

@@ -1,7 +1,8 @@
-// swf_playback MOVIE.swf...: the CPU time spent drawing 10 s of each movie
-// at its frame rate into 550 x 400, over those 10 s of wall time. Prints a
-// line per movie and, for the heaviest, "ratio swf_playback_cpu <share>":
-// 0.25 is a quarter of one core.
+// swf_playback [--name NAME] MOVIE.swf...: the CPU time spent playing 10 s
+// of each movie at its frame rate (ticks, scripts, drawing into 550 x 400),
+// over those 10 s of wall time. Prints a line per movie and, for the
+// heaviest, "ratio NAME <share>" (NAME swf_playback_cpu unless given): 0.25
+// is a quarter of one core.
 #include <ctime>
 #include <cstdio>
 #include <fstream>
@@ -12,8 +13,13 @@
 
 int main(int argc, char** argv) {
   double heaviest = -1;
-  std::string name;
-  for (int i = 1; i < argc; ++i) {
+  std::string name, ratio = "swf_playback_cpu";
+  int first = 1;
+  if (argc > 2 && std::string(argv[1]) == "--name") {
+    ratio = argv[2];
+    first = 3;
+  }
+  for (int i = first; i < argc; ++i) {
     std::ifstream file(argv[i], std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     std::shared_ptr<const swf::Document> movie = swf::LoadDocument(std::move(bytes));
@@ -26,11 +32,11 @@ int main(int argc, char** argv) {
     picture.height = 400;
     const std::clock_t start = std::clock();
     for (int f = 0; f < frames; ++f) {
-      player.NextFrame();
+      player.Tick();
       player.Render(picture, swf::Quality::High);
     }
     const double share = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC / 10.0;
-    std::printf("swf_playback_cpu %s: %d frames at %.1f fps, %.4f of a core\n", argv[i], frames, fps, share);
+    std::printf("%s %s: %d frames at %.1f fps, %.4f of a core\n", ratio.c_str(), argv[i], frames, fps, share);
     if (share > heaviest) {
       heaviest = share;
       name = argv[i];
@@ -38,6 +44,6 @@ int main(int argc, char** argv) {
   }
   if (heaviest < 0) return 1;
   std::printf("heaviest: %s\n", name.c_str());
-  std::printf("ratio swf_playback_cpu %.3f\n", heaviest);
+  std::printf("ratio %s %.3f\n", ratio.c_str(), heaviest);
   return 0;
 }

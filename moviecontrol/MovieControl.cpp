@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include <windowsx.h>
+
 #include "moviecontrol/MovieLoader.h"
 
 namespace moviecontrol {
@@ -95,10 +97,15 @@ void TMovieControl::StopPlay() {
 // A jump plays no sounds of the frames passed; the stream goes on from the new frame.
 void TMovieControl::GotoFrame(int frame) {
   if (!Ready()) return;
-  frame_ = std::clamp(frame, 1, TotalFrames());
   if (sound_) sound_->BeginSeek();
-  player_->GotoFrame(frame_);
-  if (sound_) sound_->EndSeek(frame_ - 1);
+  player_->GotoFrame(std::clamp(frame, 1, TotalFrames()));
+  if (sound_) sound_->EndSeek(player_->CurrentFrame() - 1);
+  Changed();
+}
+
+void TMovieControl::Changed() {
+  frame_ = player_->CurrentFrame();
+  ++version_;
   if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
@@ -176,9 +183,9 @@ void TMovieControl::FinishLoad(unsigned id) {
   if (result && result->header.ok()) {
     doc_ = result;
     player_ = std::make_unique<swf::Player>(doc_);
-    picturedFrame_ = 0;
+    player_->Tick();  // frame 1
     frame_ = 1;
-    player_->GotoFrame(frame_);
+    ++version_;
     StartSound();
     SetState(kLoaded);
   } else {
@@ -205,10 +212,66 @@ void TMovieControl::Advance() {
   heldTicks_ = heard > 0 && heard == lastHeard_ ? heldTicks_ + 1 : 0;
   lastHeard_ = heard;
   if (heard > 0 && heard <= frame_ && heldTicks_ < kMaxHeldTicks) return;
-  frame_ = heard > frame_ ? std::min(heard, TotalFrames()) : frame_ >= TotalFrames() ? 1 : frame_ + 1;
-  player_->GotoFrame(frame_);
+  // Behind the stream, the movie ticks through the frames it missed and
+  // draws only the last; a script stopping the main timeline ends the catch-up.
+  const int behind = heard > frame_ ? heard - frame_ : 1;
+  for (int i = 0; i < behind; ++i) {
+    player_->Tick();
+    if (!player_->Playing()) break;
+  }
   if (sound_) sound_->DeliverFinished();
-  InvalidateRect(hwnd_, nullptr, FALSE);
+  Changed();
+}
+
+// The stage point under a point of the control: the "show all" placement
+// the renderer draws with, undone.
+bool TMovieControl::StagePoint(LPARAM lp, double& x, double& y) const {
+  const RECT box = ClientRect();
+  const double width = box.right - box.left, height = box.bottom - box.top;
+  const SwfRect& frame = doc_->header.frameSize;
+  const double stageW = frame.Width() / 20.0, stageH = frame.Height() / 20.0;
+  if (width <= 0 || height <= 0 || stageW <= 0 || stageH <= 0) return false;
+  const double scale = std::min(width / stageW, height / stageH);
+  x = (GET_X_LPARAM(lp) - (width - stageW * scale) / 2) / scale + frame.xMin / 20.0;
+  y = (GET_Y_LPARAM(lp) - (height - stageH * scale) / 2) / scale + frame.yMin / 20.0;
+  return true;
+}
+
+// Pointer and keys go to the movie's buttons, clips and listeners.
+bool TMovieControl::Input(UINT msg, WPARAM wp, LPARAM lp) {
+  if (!Ready()) return false;
+  double x = 0, y = 0;
+  switch (msg) {
+    case WM_MOUSEMOVE:
+      if (!StagePoint(lp, x, y)) return false;
+      player_->MouseMove(x, y);
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+      if (!StagePoint(lp, x, y)) return false;
+      if (msg == WM_LBUTTONDOWN) SetCapture(hwnd_);
+      else ReleaseCapture();
+      player_->MouseMove(x, y);
+      player_->MouseButton(msg == WM_LBUTTONDOWN);
+      break;
+    case WM_KEYDOWN:
+    case WM_KEYUP: {
+      const int ascii = static_cast<int>(MapVirtualKeyA(static_cast<UINT>(wp), MAPVK_VK_TO_CHAR) & 0x7fff);
+      const bool shifted = GetKeyState(VK_SHIFT) < 0;
+      const int typed = ascii >= 'A' && ascii <= 'Z' && !shifted ? ascii - 'A' + 'a' : ascii;
+      if (msg == WM_KEYDOWN) player_->KeyDown(static_cast<int>(wp), typed);
+      else player_->KeyUp(static_cast<int>(wp), typed);
+      break;
+    }
+    case WM_SETCURSOR:
+      if (LOWORD(lp) != HTCLIENT || player_->CursorShape() != swf::Cursor::Hand) return false;
+      SetCursor(LoadCursor(nullptr, IDC_HAND));
+      return true;
+    default:
+      return false;
+  }
+  Changed();
+  return true;
 }
 
 void TMovieControl::ArmTimer() {
@@ -229,8 +292,7 @@ void TMovieControl::Render(HDC dc, const RECT& box) const {
   }
   // A control larger than the renderer draws is drawn smaller and stretched.
   const int drawWidth = std::min(width, swf::kMaxPictureSide), drawHeight = std::min(height, swf::kMaxPictureSide);
-  if (frame_ != picturedFrame_ || picture_.width != drawWidth || picture_.height != drawHeight) {
-    player_->GotoFrame(frame_);
+  if (version_ != picturedVersion_ || picture_.width != drawWidth || picture_.height != drawHeight) {
     picture_.width = drawWidth;
     picture_.height = drawHeight;
     player_->Render(picture_, swf::Quality::High);
@@ -242,7 +304,7 @@ void TMovieControl::Render(HDC dc, const RECT& box) const {
             0xff000000u;
       p += 4;
     }
-    picturedFrame_ = frame_;
+    picturedVersion_ = version_;
   }
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -285,14 +347,26 @@ LRESULT TMovieControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     case kLoadFinished:
       FinishLoad(static_cast<unsigned>(wp));
       return 0;
-    case WM_LBUTTONDOWN:
-      // A real click takes the focus; a posted nudge (no button held) does not.
-      if (GetKeyState(VK_LBUTTON) < 0) SetFocus(hwnd_);
-      break;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       if (onFocusChange) onFocusChange(msg == WM_SETFOCUS);
       break;
+    case WM_LBUTTONDOWN:
+      // A real click takes the focus; a posted nudge (no button held) does not.
+      if (GetKeyState(VK_LBUTTON) < 0) SetFocus(hwnd_);
+      if (Input(msg, wp, lp)) return 0;
+      break;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+      if (Input(msg, wp, lp)) return 0;
+      break;
+    case WM_SETCURSOR:
+      if (Input(msg, wp, lp)) return TRUE;
+      break;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
     default:
       break;
   }

@@ -6,13 +6,17 @@
 // Frames are numbered 1 to TotalFrames. GotoFrame takes the same numbers and
 // keeps a number outside that range to the nearest end (0 goes to 1).
 //
+// Playing ticks the movie at its rate: every timeline moves on and its
+// scripts run. The pointer and the keyboard over the control drive the
+// movie's buttons and clips. GotoFrame seeks the main timeline.
+//
 // A control starts silent. Made audible, it plays the movie's sound on the
 // sound device (none: silently, no error), and while a streaming sound
 // plays the frames follow it, dropped when the drawing falls behind.
 //
 // Painting draws the current frame with the SWF renderer, the stage scaled
 // to fit the control with its proportions kept ("show all") and the stage
-// colour around it; a frame is drawn once and kept until the frame or the
+// colour around it; a picture is drawn once and kept until the movie or the
 // control's size changes.
 #pragma once
 
@@ -93,6 +97,9 @@ class TMovieControl : public ui::Control {
   void FinishLoad(unsigned id);
   void SetState(int state);
   void Advance();
+  void Changed();  // the movie moved on: take its frame, draw it again
+  bool StagePoint(LPARAM lp, double& x, double& y) const;
+  bool Input(UINT msg, WPARAM wp, LPARAM lp);
   void ArmTimer();
   void StartSound();
   void StopSound();
@@ -111,7 +118,8 @@ class TMovieControl : public ui::Control {
   // The last frame drawn, kept for repaints.
   mutable swf::Image picture_;
   mutable std::vector<uint32_t> bgra_;
-  mutable int picturedFrame_ = 0;
+  int version_ = 0;  // counts changes to what the movie shows
+  mutable int picturedVersion_ = -1;
   bool playing_ = true;
   bool timerArmed_ = false;
   bool audible_ = false;

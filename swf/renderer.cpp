@@ -153,6 +153,7 @@ void Renderer::DrawInstance(const DisplayObject& inst, const Matrix& parent, con
 
 void Renderer::DrawContent(const DisplayObject& inst, const Matrix& m, const ColorTransform& cx, Context& ctx,
                          const uint8_t* mask, int level) {
+  if (inst.drawing) DrawShape(*inst.drawing, m, cx, ctx, mask, nullptr);  // a script's drawing, below the children
   if (!inst.ch) {  // the root, or a clip made by a script
     if (inst.clip) DrawList(*inst.clip, m, cx, ctx, mask, level + 1);
     return;
@@ -197,7 +198,8 @@ void Renderer::DrawContent(const DisplayObject& inst, const Matrix& m, const Col
       Matrix snapped = m;
       snapped.tx = std::floor(m.tx);
       snapped.ty = std::floor(m.ty);
-      for (const TextPaint& p : Field(inst.id, *ch.editText).Paint())
+      TextField& field = inst.field ? *inst.field : Field(inst.id, *ch.editText);
+      for (const TextPaint& p : field.Paint())
         DrawShape(*p.shape, p.matrix.Then(snapped), cx, ctx, mask, &p.colour);
       break;
     }
@@ -219,6 +221,7 @@ Renderer::Box Renderer::Bounds(const DisplayObject& inst, const Matrix& m, int l
     if (inst.clip && level < kMaxNesting)
       for (const auto& [depth, child] : inst.clip->list) box.Add(Bounds(child, child.matrix.Then(m), level + 1));
   };
+  if (inst.drawing) add(inst.drawing->bounds);
   if (!inst.ch) {  // the root, or a clip made by a script
     children();
     return box;

@@ -1,8 +1,9 @@
 // swf2png MOVIE.swf OUT.png [--frame N] [--size WxH] [--quality low|high]
 //
-// Plays the movie's timeline from frame 1 to frame N (default 1) and writes
-// that frame as an RGBA PNG, the stage scaled to fit the size ("show all";
-// default: the stage size in pixels). Any failure prints one line to stderr
+// Plays the movie N ticks from the start (default 1; N may pass the last
+// frame, as every timeline keeps playing) and writes that picture as an RGBA
+// PNG, the stage scaled to fit the size ("show all"; default: the stage size
+// in pixels). Any failure prints one line to stderr
 // and exits with 1; a usage mistake exits with 2.
 #include <cmath>
 #include <cstdio>
@@ -61,9 +62,6 @@ int main(int argc, char** argv) {
   std::shared_ptr<const swf::Document> movie = swf::LoadMovieFile(input, error);
   if (!movie) return Fail(error);
   swf::Player player(movie);
-  if (frame > player.TotalFrames())
-    return Fail("frame " + std::to_string(frame) + " is beyond the last frame (" +
-                std::to_string(player.TotalFrames()) + ")");
   if (width == 0) {
     width = static_cast<int>(std::lround(movie->header.frameSize.Width() / 20.0));
     height = static_cast<int>(std::lround(movie->header.frameSize.Height() / 20.0));
@@ -72,7 +70,7 @@ int main(int argc, char** argv) {
       return Fail(input + " has a stage larger than " + std::to_string(swf::kMaxPictureSide) +
                   " pixels a side; give a smaller --size");
   }
-  player.GotoFrame(frame);
+  for (int i = 0; i < frame; ++i) player.Tick();
   swf::Image picture;
   picture.width = width;
   picture.height = height;

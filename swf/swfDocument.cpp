@@ -39,9 +39,17 @@ enum Tag : uint16_t {
   kDefineBitsLossless = 20, kDefineBitsJpeg2 = 21, kDefineShape2 = 22, kDefineButtonCxform = 23,
   kPlaceObject2 = 26, kRemoveObject2 = 28, kDefineShape3 = 32, kDefineText2 = 33,
   kDefineButton2 = 34, kDefineBitsJpeg3 = 35, kDefineBitsLossless2 = 36, kDefineEditText = 37,
-  kDefineSprite = 39, kDefineMorphShape = 46, kDefineVideoStream = 60, kVideoFrame = 61, kDefineFont2 = 48, kPlaceObject3 = 70,
+  kDoAction = 12, kDefineSprite = 39, kFrameLabel = 43, kDefineMorphShape = 46, kDefineFont2 = 48,
+  kExportAssets = 56, kDoInitAction = 59, kDefineVideoStream = 60, kVideoFrame = 61, kPlaceObject3 = 70,
   kDefineFont3 = 75, kDefineShape4 = 83, kDefineMorphShape2 = 84, kDefineBitsJpeg4 = 90,
 };
+
+std::string LowerAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
 
 constexpr int kMaxSpriteNesting = 1;  // DefineSprite inside a sprite is not allowed
 
@@ -338,17 +346,37 @@ class Decoder {
 
   void ReadTimeline(Reader& r, Timeline& timeline, int nesting) {
     std::vector<FrameOp> frame;
+    FrameScripts scripts;
     uint16_t code = 0;
     std::string_view data;
     while (r.Tag(code, data) && code != kEnd) {
       if (code == kShowFrame) {
         if (++doc_.ops > kMaxOpsPerMovie) break;  // frames beyond the bound are not kept
         timeline.frames.push_back(std::move(frame));
+        timeline.scripts.push_back(std::move(scripts));
         frame.clear();
+        scripts = FrameScripts{};
         continue;
       }
       Reader tag(data);
       switch (code) {
+        case kDoAction:
+          scripts.actions.push_back(data);
+          break;
+        case kDoInitAction: {
+          InitAction init;
+          if (tag.U16(init.spriteId)) {
+            init.code = tag.Rest();
+            scripts.init.push_back(init);
+          }
+          break;
+        }
+        case kFrameLabel:
+          timeline.labels.push_back(FrameLabel{tag.String(), static_cast<int>(timeline.frames.size())});
+          break;
+        case kExportAssets:
+          ExportAssets(tag);
+          break;
         case kPlaceObject: case kPlaceObject2: case kPlaceObject3:
         case kRemoveObject: case kRemoveObject2:
           if (doc_.ops < kMaxOpsPerMovie) {
@@ -366,6 +394,11 @@ class Decoder {
           Define(tag, code);
           break;
       }
+    }
+    // A timeline that never shows a frame still plays the one its tags make.
+    if (timeline.frames.empty() && (!frame.empty() || !scripts.actions.empty() || !scripts.init.empty())) {
+      timeline.frames.push_back(std::move(frame));
+      timeline.scripts.push_back(std::move(scripts));
     }
   }
 
@@ -405,7 +438,7 @@ class Decoder {
     if ((p.hasMatrix = flags & 0x04)) p.matrix = ReadMatrix(r);
     if ((p.hasColor = flags & 0x08)) p.color = ReadColorTransform(r, true);
     if ((p.hasRatio = flags & 0x10)) r.U16(p.ratio);
-    if (flags & 0x20) r.String();
+    if ((p.hasName = flags & 0x20)) p.name = r.String();
     if ((p.hasClip = flags & 0x40)) r.U16(p.clipDepth);
     if (r.Failed()) return false;
     if (code == kPlaceObject3) {
@@ -434,6 +467,7 @@ class Decoder {
         p.hasBackground = !r.Failed();
       }
     }
+    if (flags & 0x80) ReadClipActions(r, p.clipActions);  // the placement stands without them
     return true;
   }
 
@@ -454,6 +488,45 @@ class Decoder {
     r.U8(mode);
     return mode >= 1 && mode <= static_cast<uint8_t>(BlendMode::HardLight) ? static_cast<BlendMode>(mode)
                                                                           : BlendMode::Normal;
+  }
+
+  // CLIPACTIONS: reserved, all events, then records up to a zero event mask.
+  // Event masks are 16 bits up to SWF 5, 32 after.
+  void ReadClipActions(Reader& r, std::vector<ClipAction>& out) {
+    const bool wide = doc_.header.version >= 6;
+    auto events = [&](uint32_t& mask) {
+      if (wide) return r.U32(mask);
+      uint16_t narrow = 0;
+      const bool ok = r.U16(narrow);
+      mask = narrow;
+      return ok;
+    };
+    uint32_t mask = 0;
+    r.Skip(2);
+    events(mask);
+    while (!r.Failed()) {
+      ClipAction action;
+      uint32_t size = 0;
+      if (!events(action.events) || action.events == 0 || !r.U32(size)) return;
+      if (action.events & kEventKeyPress) {
+        if (!r.U8(action.key) || size == 0) return;
+        --size;
+      }
+      action.code = r.Bytes(size);
+      if (action.code.size() < size) return;
+      out.push_back(action);
+    }
+  }
+
+  void ExportAssets(Reader& r) {
+    uint16_t count = 0;
+    r.U16(count);
+    for (int i = 0; i < count && !r.Failed(); ++i) {
+      uint16_t id = 0;
+      r.U16(id);
+      std::string name = r.String();
+      if (!r.Failed()) doc_.exports[name] = id;
+    }
   }
 
   static bool ReadFilters(Reader& r, std::vector<Filter>& out) {
@@ -899,19 +972,25 @@ class Decoder {
   }
 
   void DefineButton(Reader& r, bool version2) {
+    const std::string_view whole = r.Rest();
     uint16_t id = 0;
     r.U16(id);
+    auto button = std::make_unique<Button>();
+    uint16_t actionOffset = 0;
+    size_t actionAt = 0;
     if (version2) {
       uint8_t flags = 0;
-      uint16_t actionOffset = 0;
       r.U8(flags);
+      button->trackAsMenu = flags & 0x01;
+      const size_t at = r.Pos();
       r.U16(actionOffset);
+      if (actionOffset) actionAt = at + actionOffset;  // counted from the offset field
     }
-    auto button = std::make_unique<Button>();
     while (!r.Failed()) {
       uint8_t flags = 0;
       if (!r.U8(flags) || flags == 0) break;
       ButtonRecord rec;
+      rec.states = flags & 0x0f;
       r.U16(rec.characterId);
       r.U16(rec.depth);
       rec.matrix = ReadMatrix(r);
@@ -920,12 +999,33 @@ class Decoder {
         if (flags & 0x10) ReadFilters(r, rec.filters);
         if (flags & 0x20) rec.blend = ReadBlendMode(r);
       }
-      if (!r.Failed() && (flags & 0x01)) button->up.push_back(rec);
-      if (button->up.size() > 4096) break;
+      if (!r.Failed()) button->records.push_back(rec);
+      if (button->records.size() > 4096) break;
     }
-    std::stable_sort(button->up.begin(), button->up.end(),
+    std::stable_sort(button->records.begin(), button->records.end(),
                      [](const ButtonRecord& a, const ButtonRecord& b) { return a.depth < b.depth; });
+    if (!version2) {
+      button->actions.push_back(ButtonAction{kCondRelease, 0, r.Rest()});
+    } else if (actionAt) {
+      Reader actions(whole.substr(std::min(actionAt, whole.size())));
+      ReadButtonActions(actions, button->actions);
+    }
     AddCharacter(id, CharacterKind::Button, &Character::button, std::move(button));
+  }
+
+  // BUTTONCONDACTIONs: each with the size to the next, 0 on the last.
+  static void ReadButtonActions(Reader& r, std::vector<ButtonAction>& out) {
+    while (out.size() < 256) {
+      uint16_t size = 0;
+      uint8_t low = 0, high = 0;
+      if (!r.U16(size) || !r.U8(low) || !r.U8(high)) return;
+      ButtonAction action;
+      action.conditions = static_cast<uint16_t>(low | (high & 1) << 8);
+      action.key = high >> 1;
+      action.code = size >= 4 ? r.Bytes(size - 4) : r.Rest();
+      out.push_back(action);
+      if (size < 4) return;
+    }
   }
 
   void ButtonColor(Reader& r) {
@@ -934,7 +1034,7 @@ class Decoder {
     const ColorTransform cx = ReadColorTransform(r, false);
     auto it = doc_.dictionary.find(id);
     if (r.Failed() || it == doc_.dictionary.end() || !it->second.button) return;
-    for (ButtonRecord& rec : it->second.button->up) rec.color = cx;
+    for (ButtonRecord& rec : it->second.button->records) rec.color = cx;
   }
 
   void DefineEditText(Reader& r) {
@@ -1030,6 +1130,22 @@ class Decoder {
 };
 
 }  // namespace
+
+int Timeline::FindLabel(std::string_view name) const {
+  const std::string wanted = LowerAscii(name);
+  for (const FrameLabel& label : labels)
+    if (LowerAscii(label.name) == wanted) return label.frame;
+  return -1;
+}
+
+uint16_t Document::Exported(std::string_view name) const {
+  auto it = exports.find(std::string(name));
+  if (it != exports.end()) return it->second;
+  const std::string wanted = LowerAscii(name);
+  for (const auto& [exported, id] : exports)
+    if (LowerAscii(exported) == wanted) return id;
+  return 0;
+}
 
 bool ReadShapeRecords(std::string_view data, int version, Shape& shape, bool withStyles) {
   Reader r(data);

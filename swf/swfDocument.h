@@ -3,8 +3,9 @@
 // timelines of display-list operations, frame by frame.
 //
 // Coordinates stay in twips (20 to the pixel) as stored; matrices keep the
-// stored fixed-point values as doubles. Tags this reader does not draw
-// (scripts, sounds) are passed over; a damaged tag
+// stored fixed-point values as doubles. Scripts are kept as views of their
+// action bytes, where they run: frames, placed clips' events, buttons.
+// Tags this reader does not use (sounds) are passed over; a damaged tag
 // is dropped and the tags after it are still read.
 #pragma once
 
@@ -191,11 +192,30 @@ struct Filter {
   bool clamp = true, preserveAlpha = false;
 };
 
+// The events of clip actions and clip handlers, as PlaceObject numbers them.
+enum ClipEvent : uint32_t {
+  kEventLoad = 1u << 0, kEventEnterFrame = 1u << 1, kEventUnload = 1u << 2, kEventMouseMove = 1u << 3,
+  kEventMouseDown = 1u << 4, kEventMouseUp = 1u << 5, kEventKeyDown = 1u << 6, kEventKeyUp = 1u << 7,
+  kEventData = 1u << 8, kEventInitialize = 1u << 9, kEventPress = 1u << 10, kEventRelease = 1u << 11,
+  kEventReleaseOutside = 1u << 12, kEventRollOver = 1u << 13, kEventRollOut = 1u << 14,
+  kEventDragOver = 1u << 15, kEventDragOut = 1u << 16, kEventKeyPress = 1u << 17, kEventConstruct = 1u << 18,
+};
+
+// An onClipEvent block of a placed clip; `key` for keyPress only.
+struct ClipAction {
+  uint32_t events = 0;
+  uint8_t key = 0;
+  std::string_view code;
+};
+
 struct PlaceOp {
   uint16_t depth = 0;
   bool move = false;
   bool hasCharacter = false, hasMatrix = false, hasColor = false, hasRatio = false, hasClip = false;
   bool hasBlend = false, hasFilters = false, hasVisible = false, hasCache = false, hasBackground = false;
+  bool hasName = false;
+  std::string name;
+  std::vector<ClipAction> clipActions;
   uint16_t characterId = 0;
   Matrix matrix;
   ColorTransform color;
@@ -213,11 +233,50 @@ struct FrameOp {
   PlaceOp place;        // for a removal only `depth` counts
 };
 
+// DoInitAction: runs once, for the sprite `spriteId`, the first time the
+// frame holding it is reached.
+struct InitAction {
+  uint16_t spriteId = 0;
+  std::string_view code;
+};
+
+// The scripts of one frame, in file order.
+struct FrameScripts {
+  std::vector<InitAction> init;
+  std::vector<std::string_view> actions;  // DoAction
+};
+
+struct FrameLabel {
+  std::string name;
+  int frame = 0;  // 0-based
+};
+
 struct Timeline {
   std::vector<std::vector<FrameOp>> frames;  // operations before each ShowFrame
+  std::vector<FrameScripts> scripts;         // as many as frames
+  std::vector<FrameLabel> labels;
+  // The frame a label names (case-insensitive, as Flash Player finds it), or -1.
+  int FindLabel(std::string_view name) const;
+};
+
+// The states a button record shows in.
+enum ButtonState : uint8_t { kButtonUp = 1, kButtonOver = 2, kButtonDown = 4, kButtonHit = 8 };
+
+// The transitions a button action answers (the condition bits).
+enum ButtonCondition : uint16_t {
+  kCondRollOver = 1u << 0, kCondRollOut = 1u << 1, kCondPress = 1u << 2, kCondRelease = 1u << 3,
+  kCondDragOut = 1u << 4, kCondDragOver = 1u << 5, kCondReleaseOutside = 1u << 6,
+  kCondMenuDragOver = 1u << 7, kCondMenuDragOut = 1u << 8,
+};
+
+struct ButtonAction {
+  uint16_t conditions = 0;
+  uint8_t key = 0;  // a key that runs the action (1..6 special keys, else ASCII), 0 for none
+  std::string_view code;
 };
 
 struct ButtonRecord {
+  uint8_t states = 0;
   uint16_t characterId = 0, depth = 0;
   Matrix matrix;
   ColorTransform color;
@@ -226,7 +285,9 @@ struct ButtonRecord {
 };
 
 struct Button {
-  std::vector<ButtonRecord> up;  // the records shown in the up state, in depth order
+  std::vector<ButtonRecord> records;  // in depth order
+  std::vector<ButtonAction> actions;
+  bool trackAsMenu = false;
 };
 
 // As numbered in DefineVideoStream.
@@ -269,6 +330,8 @@ struct Document {
   std::string source;
   std::unordered_map<uint16_t, Character> dictionary;
   Timeline root;
+  // ExportAssets: the characters scripts attach by library name.
+  std::unordered_map<std::string, uint16_t> exports;
   size_t ops = 0;
   size_t edges = 0;
 
@@ -276,6 +339,8 @@ struct Document {
     auto it = dictionary.find(id);
     return it == dictionary.end() ? nullptr : &it->second;
   }
+  // The character exported under `name` (case-insensitive), or 0.
+  uint16_t Exported(std::string_view name) const;
 };
 
 // Decodes a whole movie. The result's header says whether it is a movie at

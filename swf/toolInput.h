@@ -1,6 +1,6 @@
-// What the command-line tools (swf2png, swf2wav) read from their arguments:
-// whole numbers, and the movie file itself with one message per way it can
-// be refused.
+// What the command-line tools (swf2png, swfrun, swf2wav) read from their
+// arguments: whole numbers, and the movie file itself with one message per
+// way it can be refused.
 #pragma once
 
 #include <memory>

@@ -1,6 +1,8 @@
 // Math: the functions and constants. random() draws from the VM's own
 // generator, so runs repeat.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "avm1/builtins/builtins.h"
 
@@ -8,9 +10,24 @@ namespace avm1 {
 
 namespace {
 
+// The first `converted` arguments, in order: Flash Player converts one more
+// than a one-argument function reads. A missing one is NaN, whatever the
+// version.
+std::vector<double> Numbers(Vm& vm, const Args& args, size_t converted) {
+  std::vector<double> out(converted, NAN);
+  for (size_t i = 0; i < converted && i < args.size(); ++i) out[i] = vm.ToNumber(args[i]);
+  return out;
+}
+
 template <double (*F)(double)>
 Value Unary(Vm& vm, const Value&, const Args& args) {
-  return Value::Number(F(vm.ToNumber(args[0])));
+  return Value::Number(F(Numbers(vm, args, 2)[0]));
+}
+
+template <double (*F)(double, double)>
+Value Binary(Vm& vm, const Value&, const Args& args) {
+  const std::vector<double> n = Numbers(vm, args, 2);
+  return Value::Number(F(n[0], n[1]));
 }
 
 double Round(double d) { return std::floor(d + 0.5); }
@@ -33,17 +50,13 @@ void InstallMath(Vm& vm) {
       {"tan", Unary<std::tan>},
   };
   for (const auto& f : kFunctions) vm.DefineMethod(math, f.name, f.fn);
-  vm.DefineMethod(math, "atan2", [](Vm& vm, const Value&, const Args& args) {
-    return Value::Number(std::atan2(vm.ToNumber(args[0]), vm.ToNumber(args[1])));
-  });
-  vm.DefineMethod(math, "pow", [](Vm& vm, const Value&, const Args& args) {
-    return Value::Number(std::pow(vm.ToNumber(args[0]), vm.ToNumber(args[1])));
-  });
+  vm.DefineMethod(math, "atan2", Binary<std::atan2>);
+  vm.DefineMethod(math, "pow", Binary<std::pow>);
+  // No argument gives the identity (Infinity for min); one alone gives NaN.
   const auto extreme = [](bool max) {
     return [max](Vm& vm, const Value&, const Args& args) {
       double r = max ? -INFINITY : INFINITY;
-      for (const Value& v : args) {
-        const double d = vm.ToNumber(v);
+      for (const double d : Numbers(vm, args, args.size() == 1 ? 2 : args.size())) {
         if (std::isnan(d)) return Value::Number(NAN);
         r = max ? std::max(r, d) : std::min(r, d);
       }

@@ -10,8 +10,12 @@ namespace {
 
 Value HasOwnProperty(Vm& vm, const Value& self, const Args& args) {
   Object* obj = self.ObjectOrNull();
-  if (!obj) return Value::Bool(false);
-  Str* key = vm.Key(vm.ToStr(args[0]));
+  // No name and the empty name are never own; __proto__ always is.
+  if (!obj || args.size() == 0) return Value::Bool(false);
+  Str* name = vm.ToStr(args[0]);
+  if (name->text.empty()) return Value::Bool(false);
+  Str* key = vm.Key(name);
+  if (key == vm.Key("__proto__")) return Value::Bool(true);
   Value ignored;
   return Value::Bool(obj->FindOwn(key) || obj->GetNative(vm, key, ignored));
 }
@@ -97,11 +101,12 @@ Value SetPropFlags(Vm& vm, const Value&, const Args& args) {
 
 void InstallObject(Vm& vm) {
   Object* proto = vm.ObjectPrototype();
-  Function* ctor = vm.DefineClass("Object", [](Vm& vm, const Value&, const Args& args) {
+  Function* ctor = vm.DefineClass("Object", [](Vm& vm, const Value& self, const Args& args) {
     if (args.size() > 0) {
       if (Object* o = vm.ToObject(args[0])) return Value::Obj(o);
     }
-    return Value::Obj(vm.NewObject());
+    // Called as a plain function it makes an object with no prototype at all.
+    return vm.Constructing(self) ? self : Value::Obj(vm.heap().New<Object>(nullptr));
   }, proto);
   vm.DefineMethod(proto, "toString", [](Vm& vm, const Value& self, const Args&) {
     return vm.NewString(IsCallable(self) ? "[type Function]" : "[object Object]");

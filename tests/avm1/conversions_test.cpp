@@ -21,18 +21,22 @@ TEST(Avm1Conversions, NumbersPrintWithFifteenDigitsAndFlashExponents) {
   for (const auto& c : kCases) EXPECT_EQ(NumberToString(c.value), c.text) << c.text;
 }
 
-TEST(Avm1Conversions, StringsReadAsWholeNumbersOrNaN) {
+TEST(Avm1Conversions, StringsReadAsNumbersByTheMovieVersion) {
   const double nan = std::nan("");
-  const struct { const char* text; double value; } kCases[] = {
-      {"12", 12}, {"  -3.5", -3.5}, {"1e3", 1000}, {".5", 0.5}, {"5.", 5}, {"0x1F", 31}, {"0xffffffff", -1},
-      {"12abc", nan}, {"abc", nan}, {"", nan}, {"   ", nan}, {"1e", nan}, {"-", nan}, {"+7", 7},
+  const struct { const char* text; int version; double value; } kCases[] = {
+      {"12", 8, 12}, {"  -3.5", 8, -3.5}, {"1e3", 8, 1000}, {".5", 8, 0.5}, {"5.", 8, 5}, {"+7", 8, 7},
+      {"12abc", 8, nan}, {"abc", 8, nan}, {"", 8, nan}, {"   ", 8, nan}, {"1e", 8, nan}, {"-", 8, nan},
+      // Hexadecimal and octal from SWF 6, wrapped to 32 bits.
+      {"0x1F", 6, 31}, {"0xffffffff", 7, -1}, {"0x-10", 6, -16}, {"0xg", 6, nan}, {"010", 6, 8},
+      {"-010", 6, -8}, {"019", 6, 19}, {"010.5", 6, 10.5}, {"0x10", 5, nan}, {"010", 5, 10},
+      // SWF 4 reads the number at the front, and 0 where there is none.
+      {"100ABC", 4, 100}, {"0x10", 4, 0}, {"true", 4, 0}, {"", 4, 0}, {" 2.5e1z", 4, 25},
   };
   for (const auto& c : kCases) {
-    const double got = StringToNumber(c.text, nan);
-    if (std::isnan(c.value)) EXPECT_TRUE(std::isnan(got)) << c.text;
-    else EXPECT_EQ(got, c.value) << c.text;
+    const double got = StringToNumber(c.text, c.version);
+    if (std::isnan(c.value)) EXPECT_TRUE(std::isnan(got)) << c.text << " in SWF " << c.version;
+    else EXPECT_EQ(got, c.value) << c.text << " in SWF " << c.version;
   }
-  EXPECT_EQ(StringToNumber("", 0), 0);  // SWF 4 reads an empty string as 0
 }
 
 TEST(Avm1Conversions, Int32WrapsModuloTwoToThe32) {

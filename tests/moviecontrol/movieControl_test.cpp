@@ -233,3 +233,36 @@ TEST_F(MovieControlTest, PaintsEachFrameAsTheMovieDrawsIt) {
     EXPECT_EQ(picture.At(160, 10), c.right) << "frame " << c.frame;
   }
 }
+
+namespace {
+
+// A button over the whole stage whose release goes to frame 3 and stops
+// there; frame 1 stops the movie, so only the button moves it on.
+std::string ButtonMovie() {
+  const std::string records = std::string("\x0f\x01\x00\x01\x00\x00\x00\x00", 8);  // every state: shape 1, depth 1
+  const std::string release = std::string("\x00\x00\x08\x00\x81\x02\x00\x02\x00\x00", 10);  // gotoAndStop(3)
+  const std::string button = std::string("\x02\x00\x00", 3) + static_cast<char>(2 + records.size()) + '\0' + records + release;
+  MoviePlan plan;
+  plan.frameCount = 3;
+  plan.frameTags[0] = {moviecontroltest::RectShape(1, 0, 0, 200, 100, 0xff0000), moviecontroltest::Tag(34, button),
+                       moviecontroltest::Place(2, 1, 0, 0), moviecontroltest::Tag(12, std::string("\x07\x00", 2))};
+  return MakeSwf(plan);
+}
+
+}  // namespace
+
+TEST_F(MovieControlTest, ThePointerDrivesTheMoviesButtons) {
+  const std::string path = dir_.file("button.swf");
+  testsupport::WriteFileBytes(path, ButtonMovie());
+  ASSERT_EQ(Load(path), TMovieControl::kLoaded);
+  Step();
+  EXPECT_EQ(control_.CurrentFrame(), 1);  // stopped by its script
+  const LPARAM middle = MAKELPARAM(150, 50);
+  SendMessageA(control_.hwnd(), WM_MOUSEMOVE, 0, middle);
+  SendMessageA(control_.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, middle);
+  EXPECT_EQ(control_.CurrentFrame(), 1);  // a button acts on release
+  SendMessageA(control_.hwnd(), WM_LBUTTONUP, 0, middle);
+  EXPECT_EQ(control_.CurrentFrame(), 3);
+  Step();
+  EXPECT_EQ(control_.CurrentFrame(), 3);
+}

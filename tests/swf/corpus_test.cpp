@@ -136,12 +136,13 @@ TEST(SwfCorpus, MoviesMatchTheirReferencePictures) {
     std::shared_ptr<const swf::Document> movie = swf::LoadDocument(testsupport::ReadFileBytes((dir / "test.swf").string()));
     ASSERT_TRUE(movie->header.ok()) << row.name;
     swf::Player player(movie);
+    int ticks = 0;
     bool pass = true, near = true;
     double worst = 1;
     std::vector<Shot> shots = row.shots;
     std::stable_sort(shots.begin(), shots.end(), [](const Shot& a, const Shot& b) { return a.frame < b.frame; });
     for (const Shot& shot : shots) {
-      player.GotoFrame(shot.frame);
+      for (; ticks < shot.frame; ++ticks) player.Tick();  // a shot's frame is its tick
       swf::Image ours;
       ours.width = row.width;
       ours.height = row.height;

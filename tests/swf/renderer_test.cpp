@@ -14,23 +14,29 @@ constexpr uint32_t kRed = 0xff0000, kBlue = 0x0000ff, kGreen = 0x00ff00, kStage 
 
 class Frames {
  public:
-  explicit Frames(const MoviePlan& plan) : player_(swf::LoadDocument(MakeSwf(plan))) {}
+  explicit Frames(const MoviePlan& plan) : movie_(swf::LoadDocument(MakeSwf(plan))) {}
 
-  // 0xRRGGBB of pixel (x, y) of frame `frame`, drawn at width x height.
+  // 0xRRGGBB of pixel (x, y) after `frame` ticks from the start, drawn at
+  // width x height.
   uint32_t At(int frame, int x, int y, int width = 200, int height = 100,
               swf::Quality quality = swf::Quality::Low) {
-    player_.GotoFrame(frame);
+    if (!player_ || frame < ticks_) {
+      player_ = std::make_unique<swf::Player>(movie_);
+      ticks_ = 0;
+    }
+    for (; ticks_ < frame; ++ticks_) player_->Tick();
     swf::Image picture;
     picture.width = width;
     picture.height = height;
-    player_.Render(picture, quality);
+    player_->Render(picture, quality);
     const uint8_t* p = &picture.rgba[(static_cast<size_t>(y) * width + x) * 4];
     return static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
   }
-  swf::Player& player() { return player_; }
 
  private:
-  swf::Player player_;
+  std::shared_ptr<const swf::Document> movie_;
+  std::unique_ptr<swf::Player> player_;
+  int ticks_ = 0;
 };
 
 }  // namespace

@@ -55,6 +55,25 @@ TEST(Swf2Png, WritesTheFrameAtTheStageOrTheGivenSize) {
   EXPECT_EQ(picture.rgba[(30 * 100 + 55) * 4], 0xff);      // the square, moved in frame 2
 }
 
+TEST(Swf2Png, FramesAreTicksSoOneFrameMoviesStillAnimate) {
+  testsupport::TempDir dir;
+  const std::string movie = dir.file("clip.swf");
+  MoviePlan plan;  // one frame of its own, a clip of two frames on it
+  plan.frameCount = 1;
+  plan.frameTags[0] = {RectShape(1, 0, 0, 20, 20, 0xff0000),
+                       Sprite(2, {{Place(1, 1, 0, 0)}, {Move(1, 100, 0)}}), Place(2, 1, 0, 0)};
+  testsupport::WriteFileBytes(movie, MakeSwf(plan));
+  struct Case { int frame; bool atStart; };
+  for (const Case c : {Case{1, true}, Case{2, false}, Case{3, true}, Case{4, false}}) {
+    const std::string out = dir.file("f" + std::to_string(c.frame) + ".png");
+    ASSERT_EQ(Swf2Png(movie + " " + out + " --frame " + std::to_string(c.frame) + " --size 200x100 --quality low").status, 0);
+    swf::Image picture;
+    ASSERT_EQ(swf::ReadPng(out, picture), "");
+    EXPECT_EQ(picture.rgba[(5 * 200 + 5) * 4] == 0xff && picture.rgba[(5 * 200 + 5) * 4 + 1] == 0, c.atStart) << c.frame;
+    EXPECT_EQ(picture.rgba[(5 * 200 + 105) * 4 + 1] == 0, !c.atStart) << c.frame;
+  }
+}
+
 TEST(Swf2Png, RefusesWhatItCannotDo) {
   testsupport::TempDir dir;
   const std::string movie = dir.file("m.swf"), notes = dir.file("notes.swf"), out = dir.file("o.png");
@@ -66,7 +85,6 @@ TEST(Swf2Png, RefusesWhatItCannotDo) {
   const Case cases[] = {
       {notes + " " + out, 1, "not a SWF movie"},
       {dir.file("missing.swf") + " " + out, 1, "cannot open"},
-      {movie + " " + out + " --frame 4", 1, "beyond the last frame (3)"},
       {movie + " " + out + " --frame 0", 2, "--frame"},
       {movie + " " + out + " --size 10", 2, "--size"},
       {movie + " " + out + " --size 9000x10", 2, "larger than"},

@@ -1,0 +1,173 @@
+// The player's own objects for scripts: Key and Mouse (their state and
+// listeners), Stage, Color and System.capabilities with fixed values.
+#include <algorithm>
+#include <cmath>
+
+#include "avm1/vm.h"
+#include "swf/player.h"
+#include "swf/scriptClip.h"
+
+namespace swf {
+
+using avm1::Args;
+using avm1::Value;
+using avm1::Vm;
+
+namespace {
+
+Player& PlayerOf(Vm& vm) { return static_cast<Player&>(vm.host()); }
+
+// addListener / removeListener on the list the player broadcasts from.
+void DefineListeners(Vm& vm, avm1::Object* on, const char* owner) {
+  vm.DefineMethod(on, "addListener", [owner](Vm& vm, const Value&, const Args& args) {
+    auto* list = static_cast<avm1::ArrayObject*>(PlayerOf(vm).Listeners(owner));
+    avm1::Object* listener = args[0].ObjectOrNull();
+    if (!listener) return Value::Bool(false);
+    for (const Value& v : list->items)
+      if (v.ObjectOrNull() == listener) return Value::Bool(true);
+    list->items.push_back(args[0]);
+    return Value::Bool(true);
+  });
+  vm.DefineMethod(on, "removeListener", [owner](Vm& vm, const Value&, const Args& args) {
+    auto* list = static_cast<avm1::ArrayObject*>(PlayerOf(vm).Listeners(owner));
+    auto& items = list->items;
+    auto it = std::find_if(items.begin(), items.end(), [&](const Value& v) { return v.ObjectOrNull() == args[0].ObjectOrNull(); });
+    if (it == items.end()) return Value::Bool(false);
+    items.erase(it);
+    return Value::Bool(true);
+  });
+}
+
+void InstallKey(Vm& vm) {
+  avm1::Object* key = vm.NewObject();
+  static const std::pair<const char*, int> kCodes[] = {
+      {"BACKSPACE", 8}, {"CAPSLOCK", 20}, {"CONTROL", 17}, {"DELETEKEY", 46}, {"DOWN", 40}, {"END", 35},
+      {"ENTER", 13},    {"ESCAPE", 27},   {"HOME", 36},    {"INSERT", 45},    {"LEFT", 37}, {"PGDN", 34},
+      {"PGUP", 33},     {"RIGHT", 39},    {"SHIFT", 16},   {"SPACE", 32},     {"TAB", 9},   {"UP", 38}};
+  for (const auto& [name, code] : kCodes) vm.DefineValue(key, name, Value::Number(code), avm1::kDontEnum | avm1::kDontDelete | avm1::kReadOnly);
+  vm.DefineMethod(key, "isDown", [](Vm& vm, const Value&, const Args& args) {
+    return Value::Bool(PlayerOf(vm).KeyIsDown(vm.ToInt32(args[0])));
+  });
+  vm.DefineMethod(key, "isToggled", [](Vm&, const Value&, const Args&) { return Value::Bool(false); });
+  vm.DefineMethod(key, "getCode", [](Vm& vm, const Value&, const Args&) { return Value::Number(PlayerOf(vm).LastKey()); });
+  vm.DefineMethod(key, "getAscii", [](Vm& vm, const Value&, const Args&) { return Value::Number(PlayerOf(vm).LastAscii()); });
+  DefineListeners(vm, key, "Key");
+  vm.DefineValue(vm.Global(), "Key", Value::Obj(key));
+}
+
+void InstallMouse(Vm& vm) {
+  avm1::Object* mouse = vm.NewObject();
+  vm.DefineMethod(mouse, "show", [](Vm&, const Value&, const Args&) { return Value::Number(1); });
+  vm.DefineMethod(mouse, "hide", [](Vm&, const Value&, const Args&) { return Value::Number(1); });
+  DefineListeners(vm, mouse, "Mouse");
+  vm.DefineValue(vm.Global(), "Mouse", Value::Obj(mouse));
+}
+
+void InstallStage(Vm& vm, const Document& doc) {
+  avm1::Object* stage = vm.NewObject();
+  vm.DefineValue(stage, "width", Value::Number(doc.header.frameSize.Width() / 20.0));
+  vm.DefineValue(stage, "height", Value::Number(doc.header.frameSize.Height() / 20.0));
+  vm.DefineValue(stage, "scaleMode", vm.NewString("showAll"));
+  vm.DefineValue(stage, "align", vm.NewString(""));
+  vm.DefineValue(stage, "showMenu", Value::Bool(true));
+  DefineListeners(vm, stage, "Stage");
+  vm.DefineValue(vm.Global(), "Stage", Value::Obj(stage));
+}
+
+// What this player says it is: a Windows stand-alone player of version 8.
+void InstallCapabilities(Vm& vm) {
+  avm1::Object* system = vm.GetMember(Value::Obj(vm.Global()), "System").ObjectOrNull();
+  if (!system) {
+    system = vm.NewObject();
+    vm.DefineValue(vm.Global(), "System", Value::Obj(system));
+  }
+  avm1::Object* caps = vm.NewObject();
+  const std::pair<const char*, const char*> strings[] = {
+      {"version", "WIN 8,0,0,0"}, {"os", "Windows XP"}, {"manufacturer", "Adobe Windows"},
+      {"playerType", "StandAlone"}, {"language", "en"}};
+  for (const auto& [name, value] : strings) vm.DefineValue(caps, name, vm.NewString(value), 0);
+  const std::pair<const char*, double> numbers[] = {
+      {"screenResolutionX", 1280}, {"screenResolutionY", 1024}, {"screenDPI", 72}, {"pixelAspectRatio", 1}};
+  for (const auto& [name, value] : numbers) vm.DefineValue(caps, name, Value::Number(value), 0);
+  const std::pair<const char*, bool> flags[] = {
+      {"hasAudio", true},        {"hasMP3", true},          {"hasAudioEncoder", false}, {"hasVideoEncoder", false},
+      {"hasEmbeddedVideo", true}, {"hasPrinting", false},   {"hasScreenBroadcast", false},
+      {"hasScreenPlayback", false}, {"hasStreamingAudio", true}, {"hasStreamingVideo", false},
+      {"isDebugger", false},     {"localFileReadDisable", true}, {"avHardwareDisable", true},
+      {"hasAccessibility", false}, {"hasIME", false}};
+  for (const auto& [name, value] : flags) vm.DefineValue(caps, name, Value::Bool(value), 0);
+  vm.DefineValue(system, "capabilities", Value::Obj(caps));
+}
+
+// Color(target): colour transforms of a clip, found again by its path each call.
+DisplayObject* ColorTarget(Vm& vm, const Value& self) {
+  const Value target = vm.GetMember(self, "__target");
+  auto* clip = dynamic_cast<ClipObject*>(target.ObjectOrNull());
+  if (clip) return clip->display();
+  if (target.IsString()) {
+    auto* found = dynamic_cast<ClipObject*>(vm.ResolveTarget(vm.CurrentTarget(), target.AsStr()->text));
+    return found ? found->display() : nullptr;
+  }
+  return nullptr;
+}
+
+void InstallColor(Vm& vm) {
+  avm1::Object* proto = vm.NewObject();
+  vm.DefineMethod(proto, "setRGB", [](Vm& vm, const Value& self, const Args& args) {
+    DisplayObject* obj = ColorTarget(vm, self);
+    if (!obj) return Value();
+    const uint32_t rgb = static_cast<uint32_t>(vm.ToInt32(args[0]));
+    for (int i = 0; i < 3; ++i) {
+      obj->color.mult[i] = 0;
+      obj->color.add[i] = rgb >> (16 - 8 * i) & 255;
+    }
+    return Value();
+  });
+  vm.DefineMethod(proto, "getRGB", [](Vm& vm, const Value& self, const Args&) {
+    DisplayObject* obj = ColorTarget(vm, self);
+    if (!obj) return Value();
+    int rgb = 0;
+    for (int i = 0; i < 3; ++i) rgb = rgb << 8 | (static_cast<int>(obj->color.add[i]) & 255);
+    return Value::Number(rgb);
+  });
+  static const char* const kKeys[] = {"ra", "ga", "ba", "aa", "rb", "gb", "bb", "ab"};
+  vm.DefineMethod(proto, "setTransform", [](Vm& vm, const Value& self, const Args& args) {
+    DisplayObject* obj = ColorTarget(vm, self);
+    if (!obj || !args[0].IsObject()) return Value();
+    for (int i = 0; i < 8; ++i) {
+      const Value v = vm.GetMember(args[0], kKeys[i]);
+      if (v.IsUndefined()) continue;
+      const double n = vm.ToNumber(v);
+      if (!std::isfinite(n)) continue;
+      if (i < 4) obj->color.mult[i] = n * 256 / 100;
+      else obj->color.add[i - 4] = n;
+    }
+    return Value();
+  });
+  vm.DefineMethod(proto, "getTransform", [](Vm& vm, const Value& self, const Args&) {
+    DisplayObject* obj = ColorTarget(vm, self);
+    if (!obj) return Value();
+    avm1::Object* out = vm.NewObject();
+    for (int i = 0; i < 8; ++i)
+      vm.SetMember(Value::Obj(out), kKeys[i],
+                   Value::Number(i < 4 ? obj->color.mult[i] * 100 / 256 : obj->color.add[i - 4]));
+    return Value::Obj(out);
+  });
+  vm.DefineClass("Color", [](Vm& vm, const Value& self, const Args& args) {
+    if (avm1::Object* obj = self.ObjectOrNull()) vm.DefineValue(obj, "__target", args[0]);
+    return Value();
+  }, proto);
+}
+
+}  // namespace
+
+void InstallStageObjects(Player& player) {
+  Vm& vm = player.vm();
+  InstallKey(vm);
+  InstallMouse(vm);
+  InstallStage(vm, player.document());
+  InstallCapabilities(vm);
+  InstallColor(vm);
+}
+
+}  // namespace swf

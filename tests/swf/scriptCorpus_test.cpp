@@ -1,0 +1,347 @@
+// The script corpus: movies with the trace output Flash Player printed for
+// them, played through swfrun's code path and compared line by line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "swf/scriptRun.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Movies that do not pass yet, and why.
+const std::map<std::string, std::string> kExpectedFailures = {
+    {"goto_frame2", "prints \"1\" where Flash Player prints \"3\""},
+    {"goto_methods", "prints \"3\" where Flash Player prints \"2\""},
+    {"looping_child_swf9", "prints \"sprite 24, frame 1\" where Flash Player prints \"sprite 18, frame 2\""},
+    {"o", "prints \"undefined\" where Flash Player prints \"null\""},
+    {"placeobject_occupied_depth", "prints \"Instantiated ID 3\" where Flash Player prints \"Warning: Failed to place object at depth 1.\""},
+    {"removed_base_clip_tell_target", "leaves out \"GOOD!\" that Flash Player prints"},
+    {"shared_stack", "prints \"undefined\" where Flash Player prints \"  value from frame 1/1\""},
+    {"waitforframe", "prints \"/// frame 16001 marked as loaded\" where Flash Player prints \"/// target frame 0 marked as loaded\""},
+    {"action_to_integer", "prints \"4294967295\" where Flash Player prints \"-1\""},
+    {"array_call_method", "leaves out \"f\" that Flash Player prints"},
+    {"array_enumerate", "prints \"array[foo]: foo\" where Flash Player prints \"array[5]: elem 5\""},
+    {"array_properties", "prints \"true\" where Flash Player prints \"false\""},
+    {"array_prototyping", "prints \"[object Object]\" where Flash Player prints \"undefined,undefined,undefined\""},
+    {"as2_super_and_this_v8", "prints \"false\" where Flash Player prints \"true\""},
+    {"asnative", "prints \"undefined\" where Flash Player prints \"[type Function]\""},
+    {"define_function2_preload", "prints \"[object Object]\" where Flash Player prints \"[type Object]\""},
+    {"define_function2_preload_order", "prints \"undefined\" where Flash Player prints \"[type Object]\""},
+    {"enumerate", "prints \"def\" where Flash Player prints \"abc\""},
+    {"function_suppress_and_preload", "prints \"this: THIS\" where Flash Player prints \"this: _level0\""},
+    {"infinite_recursion_function", "prints \"// start of recursive() function\" that Flash Player does not"},
+    {"infinite_recursion_function_in_setter", "prints \"// start of setter() function\" where Flash Player prints \"end\""},
+    {"init_array_invalid", "prints \"c,b,a\" where Flash Player prints \"undefined\""},
+    {"init_object_invalid", "prints \"[object Object]\" where Flash Player prints \"undefined\""},
+    {"is_finite_swf6", "prints \"true\" where Flash Player prints \"false\""},
+    {"mutable_this", "prints \"this = _level0\" where Flash Player prints \"this = test\""},
+    {"object_prototypes", "prints \"[object Object]\" where Flash Player prints \"123\""},
+    {"object_resolve", "prints \"object.object: undefined\" where Flash Player prints \"// Proto.prototype.__resolve function called!\""},
+    {"prototype_enumerate", "prints \"e\" where Flash Player prints \"d\""},
+    {"register_class_return_value", "prints \"true\" where Flash Player prints \"false\""},
+    {"register_underflow", "prints \"Function reg 3: undefined\" where Flash Player prints \"Function reg 3: 3\""},
+    {"root_global_parent", "prints \"false\" where Flash Player prints \"true\""},
+    {"string_ops_swf6", "prints \"4\" where Flash Player prints \"2\""},
+    {"string_paths_hidden", "prints \"undefined\" where Flash Player prints \"_level0\""},
+    {"swf5_encoding", "prints \"test�test\" where Flash Player prints \"testÅtest\""},
+    {"swf6_case_insensitive", "prints \"undefined\" where Flash Player prints \"test\""},
+    {"tell_target_invalid_swf6", "prints \"/tellTarget(undefined) { gotoAndStop(5); }\" where Flash Player prints \"pass\""},
+    {"this_swf5", "prints \"_level0\" where Flash Player prints \"undefined\""},
+    {"this_swf6", "prints \"[object Object]\" where Flash Player prints \"_level0\""},
+    {"try_catch_stack", "prints \"undefined\" where Flash Player prints \"2\""},
+    {"virtual_property_recursion_scope", "leaves out \"calls: 0,65, 33\" that Flash Player prints"},
+    {"waitforframe2", "prints \"/// frame 16002 marked as loaded\" where Flash Player prints \"/// frame 16002.5 marked as loaded\""},
+    {"watch", "prints \"Clamper: variable changed from undefined to 5 with userdata \" where Flash Player prints \"Clamper: variable changed from undefined to 5 with userdata \""},
+    {"watch_proto_recursion", "prints \"watcher returning\" that Flash Player does not"},
+    {"watch_virtual_property_proto", "prints \"old_val: undefined\" where Flash Player prints \"old_val: 3\""},
+    {"array_constructor", "prints \"0\" where Flash Player prints \"-1\""},
+    {"array_shift", "prints \"  4,3,2,1,0,;\" where Flash Player prints \"  4,;\""},
+    {"array_splice", "prints \"\" where Flash Player prints \"a,b,c,d,e\""},
+    {"asnew", "prints \"undefined\" where Flash Player prints \"[type Function]\""},
+    {"funky_function_calls", "prints \"Is it the global object: false\" where Flash Player prints \"Is it the global object: true\""},
+    {"math_swf6", "prints \"valueOf called: 1\" where Flash Player prints \"2\""},
+    {"math_swf7", "prints \"valueOf called: 1\" where Flash Player prints \"2\""},
+    {"object_string_coerce_swf6", "prints \"toString called\" where Flash Player prints \"undefined\""},
+    {"parse_float", "prints \"NaN\" where Flash Player prints \"undefined\""},
+    {"parse_int", "prints \"/*0*/ parseInt() == NaN\" where Flash Player prints \"/*0*/ parseInt() == undefined\""},
+    {"string_methods", "prints \"4\" where Flash Player prints \"2\""},
+    {"string_methods_negative_args", "prints \"\" where Flash Player prints \"hello worl\""},
+    {"string_methods_swfv5", "prints \"\" where Flash Player prints \"o\""},
+    {"swf6_global_funcs", "prints \"8\" where Flash Player prints \"10\""},
+    {"swf7_global_funcs", "prints \"8\" where Flash Player prints \"10\""},
+    {"unescape", "prints \"Hello+World\" where Flash Player prints \"Hello World\""},
+    {"as2_super_via_manual_prototype", "prints \"false\" where Flash Player prints \"true\""},
+    {"attach_movie", "prints \"/// Frame 1 of clip\" where Flash Player prints \"/// Frame 1 of clip2\""},
+    {"clip_constructors", "prints \"Foo2:\" where Flash Player prints \"Foo:\""},
+    {"clip_events", "prints \"frame 4\" where Flash Player prints \"child unload\""},
+    {"color", "prints \"undefined\" where Flash Player prints \"_level0.mc\""},
+    {"define_local", "prints \"prop5: undefined\" where Flash Player prints \"prop5: prop5\""},
+    {"duplicate_movie_clip", "prints \"_level0.clip\" where Flash Player prints \"undefined\""},
+    {"function_base_clip_removed", "prints \"base: undefined\" where Flash Player prints \"base: /clip1\""},
+    {"getproperty", "prints \"undefined\" where Flash Player prints \"number\""},
+    {"getproperty_swf4", "prints \"undefined\" where Flash Player prints \"number\""},
+    {"issue_1906", "prints \"100\" where Flash Player prints \"0\""},
+    {"issue_768", "prints \"bad parent\" where Flash Player prints \"undefined\""},
+    {"issue_9885", "leaves out \"foo\" that Flash Player prints"},
+    {"local_to_global", "prints \"225.394439697266\" where Flash Player prints \"225.4\""},
+    {"movieclip_depth_methods", "prints \"0\" where Flash Player prints \"-16384\""},
+    {"movieclip_getbounds", "prints \"0\" where Flash Player prints \"-100\""},
+    {"movieclip_hittest", "prints \"false\" where Flash Player prints \"true\""},
+    {"movieclip_init_object", "prints \"\" where Flash Player prints \"// this.source\""},
+    {"on_construct", "prints \"undefined\" where Flash Player prints \"Custom property from CustomClass\""},
+    {"path_string", "prints \"undefined\" where Flash Player prints \"clip1\""},
+    {"place_and_lookup", "prints \"prop: placedSprite\" where Flash Player prints \"prop: placedVideo\""},
+    {"placeobject_all_event_flags", "prints \"mc3.on(initialize,construct)\" where Flash Player prints \"mc1.on(initialize,construct)\""},
+    {"property_invalid_base_clip", "prints \"undefined\" where Flash Player prints \"123\""},
+    {"prototype_delete", "prints \"undefined\" where Flash Player prints \"[object Object]\""},
+    {"remove_movie_clip", "prints \"undefined\" where Flash Player prints \"_level0.clip5\""},
+    {"removed_clip_halts_script", "prints \"clip 4 BAD\" where Flash Player prints \"done\""},
+    {"removed_target_clip_scope", "prints \"scope = /target1\" where Flash Player prints \"scope = /base1\""},
+    {"set_property_values-swf5", "prints \"0\" where Flash Player prints \"1\""},
+    {"set_property_values-swf7", "prints \"0\" where Flash Player prints \"-107374182.4\""},
+    {"set_target_2_swf5", "prints \"tellTarget(obj1):\" where Flash Player prints \"obj1.toString\""},
+    {"set_target_2_swf6", "prints \"tellTarget(obj1):\" where Flash Player prints \"obj1.toString\""},
+    {"string_paths_basic", "prints \"After: _level0.clipInstance\" where Flash Player prints \"After: \""},
+    {"string_paths_other", "prints \"clip after removing = _level0.foo\" where Flash Player prints \"clip after removing = _level0.clipInstance2\""},
+    {"string_paths_variable_alias", "prints \"After: _level0.clipInstance2\" where Flash Player prints \"After: \""},
+    {"target_clip_swf5", "prints \"/\" where Flash Player prints \"/circle\""},
+    {"this_scoping", "prints \"Foo\" where Flash Player prints \"Bar\""},
+    {"unload", "prints \"Frame 2\" where Flash Player prints \"Unload clip5\""},
+    {"unload_clip_event", "prints \"unload handler\" where Flash Player prints \"unload clipEvent end\""},
+    {"with", "prints \"undefined\" where Flash Player prints \"6\""},
+    {"edittext_align", "prints \"0\" where Flash Player prints \"158\""},
+    {"edittext_autosize_setter", "prints \"none\" where Flash Player prints \"left\""},
+    {"edittext_bullet", "prints \"163\" where Flash Player prints \"125\""},
+    {"edittext_default_format", "prints \"undefined\" where Flash Player prints \"left\""},
+    {"edittext_default_format_empty", "prints \"  size = undefined;\" where Flash Player prints \"  size = 12;\""},
+    {"edittext_html_align_swf7", "prints \"    undefined\" where Flash Player prints \"    center\""},
+    {"edittext_html_color", "prints \"  default color: undefined\" where Flash Player prints \"  default color: 1\""},
+    {"edittext_html_condensewhite_swf7", "prints \"condenseWhite: undefined\" where Flash Player prints \"condenseWhite: false\""},
+    {"edittext_html_condensewhite_swf8", "prints \"condenseWhite: undefined\" where Flash Player prints \"condenseWhite: false\""},
+    {"edittext_html_roundtrip", "writes margins and indents into htmlText where Flash Player leaves them out"},
+    {"edittext_letter_spacing", "prints \"0\" where Flash Player prints \"388\""},
+    {"edittext_margins", "prints \"0\" where Flash Player prints \"370\""},
+    {"edittext_newline_stripping", "keeps the line break of text set on a single-line field, which Flash Player strips"},
+    {"edittext_newlines", "prints \"0\" where Flash Player prints \"163\""},
+    {"edittext_scroll", "prints \"1\" where Flash Player prints \"5\""},
+    {"issue_3522", "prints \"\" where Flash Player prints \"Test\""},
+    {"mouse_wheel_enabled", "prints \"undefined\" where Flash Player prints \"true\""},
+    {"movieclip_gettextsnapshot", "TextSnapshot is not built"},
+    {"stylesheet", "prints \"transform NOT FOUND\" where Flash Player prints \"transform: DONT_ENUM | DONT_DELETE | READ_ONLY\""},
+    {"tab_ordering_properties", "focus and Selection are not built"},
+    {"text_format_display", "prints \"undefined\" where Flash Player prints \"block\""},
+    {"text_format_font_max_length", "prints \"Constructor: undefined\" where Flash Player prints \"Constructor: a very , very, very, very, very, very, very, ve\""},
+    {"text_format_rounding_swf8", "prints \"  font = undefined\" where Flash Player prints \"  font = -11\""},
+    {"textfield_cache_as_bitmap", "leaves out \"updated\" that Flash Player prints"},
+    {"textfield_props_swf6", "prints \"Enumerated prototype\" where Flash Player prints \"styleSheet\""},
+    {"textfield_props_swf7", "prints \"Enumerated prototype\" where Flash Player prints \"styleSheet\""},
+    {"textfield_props_swf8", "prints \"Enumerated prototype\" where Flash Player prints \"styleSheet\""},
+    {"textsnapshot_findtext", "TextSnapshot is not built"},
+    {"textsnapshot_gettext", "TextSnapshot is not built"},
+    {"textsnapshot_props_swf5", "TextSnapshot is not built"},
+    {"textsnapshot_text_order", "TextSnapshot is not built"},
+    {"context_menu", "ContextMenu is not built"},
+    {"edittext_programmatic_focus", "focus and Selection are not built"},
+    {"focus_remove", "prints \"Focus: undefined\" where Flash Player prints \"Focus changed\""},
+    {"focus_visibility_change", "prints \"Focus: undefined\" where Flash Player prints \"Focus changed\""},
+    {"movieclip_focusenabled", "focus and Selection are not built"},
+    {"selection_handlers", "focus and Selection are not built"},
+    {"textfield_asbroadcaster", "prints \"undefined\" where Flash Player prints \"1\""},
+    {"use_hand_cursor", "prints \"undefined\" where Flash Player prints \"true\""},
+    {"as_broadcaster_initialize", "what a movie would load is refused"},
+    {"as_broadcaster_undef", "prints \"Listeners: 2 (undefined,null)\" where Flash Player prints \"Listeners: 1 (null)\""},
+    {"assetnativeaccessor_ids", "flash.filters objects are not built"},
+    {"bitmap_data_hittest", "flash.display.BitmapData is not built"},
+    {"bitmap_data_thorough-compare", "flash.display.BitmapData is not built"},
+    {"bitmap_data_thorough-fillRect", "flash.display.BitmapData is not built"},
+    {"bitmap_data_thorough-floodFill", "flash.display.BitmapData is not built"},
+    {"bitmap_data_thorough-getPixel", "flash.display.BitmapData is not built"},
+    {"bitmap_data_thorough-getPixel32", "flash.display.BitmapData is not built"},
+    {"bitmap_data_thorough-scroll", "flash.display.BitmapData is not built"},
+    {"bitmap_data_thorough-setPixel", "flash.display.BitmapData is not built"},
+    {"bitmap_data_thorough-setPixel32", "flash.display.BitmapData is not built"},
+    {"bitmap_data_threshold", "flash.display.BitmapData is not built"},
+    {"bitmapdata_channels", "flash.display.BitmapData is not built"},
+    {"clone_sprite_edittext", "flash.filters objects are not built"},
+    {"coerce_to_object_monkeypatch", "flash.display.BitmapData is not built"},
+    {"color_transform", "flash.geom objects are not built"},
+    {"displacementmapfilter_mappoint_throw_error", "flash.filters objects are not built"},
+    {"edittext_tag_indent", "TextFormat is not built (getTextFormat)"},
+    {"extends_native_type", "flash.geom objects are not built"},
+    {"external_interface_escapexml", "ExternalInterface is not built"},
+    {"external_interface_jsquotestring", "ExternalInterface is not built"},
+    {"external_interface_toas_basic", "ExternalInterface is not built"},
+    {"external_interface_toxml_array", "ExternalInterface is not built"},
+    {"external_interface_toxml_basic", "ExternalInterface is not built"},
+    {"globals_swf6", "flash.display.BitmapData is not built"},
+    {"globals_swf8", "flash.display.BitmapData is not built"},
+    {"mcl_as_broadcaster", "what a movie would load is refused"},
+    {"movieclip_setmask", "prints \"true\" where Flash Player prints \"false\""},
+    {"netconnection_close", "what a movie would load is refused"},
+    {"sandbox_type_local_file", "prints \"Current sandbox type: undefined\" where Flash Player prints \"Current sandbox type: localWithFile\""},
+    {"set_interval", "prints \"// setInterval(tick, undefined): 13\" where Flash Player prints \"// setInterval(tick, undefined): undefined\""},
+    {"sound", "Sound objects come with the sound work, not here"},
+    {"sound_getters", "Sound objects come with the sound work, not here"},
+    {"sound_gettransform_props", "Sound objects come with the sound work, not here"},
+    {"sound_owner_reference", "Sound objects come with the sound work, not here"},
+    {"sound_props_swf5", "Sound objects come with the sound work, not here"},
+    {"sound_props_swf6", "Sound objects come with the sound work, not here"},
+    {"sound_setters", "Sound objects come with the sound work, not here"},
+    {"stage_scale_mode", "prints \"TL\" where Flash Player prints \"LT\""},
+    {"xml", "XML is not built"},
+    {"xml_append_child_with_parent", "XML is not built"},
+    {"xml_attributes_read", "XML is not built"},
+    {"xml_cdata", "XML is not built"},
+    {"xml_child_nodes_edge_cases", "XML is not built"},
+    {"xml_clone_expandos", "XML is not built"},
+    {"xml_first_last_child", "XML is not built"},
+    {"xml_idmap", "XML is not built"},
+    {"xml_ignore_comments", "XML is not built"},
+    {"xml_ignore_white", "XML is not built"},
+    {"xml_insert_before", "XML is not built"},
+    {"xml_inspect_parsexml", "XML is not built"},
+    {"xml_inspect_xmldecl", "XML is not built"},
+    {"xml_namespaces", "XML is not built"},
+    {"xml_remove_node", "XML is not built"},
+    {"xml_siblings", "XML is not built"},
+    {"xml_unescaping", "XML is not built"},
+};
+
+// Movies not run at all: they stop the test process under the sanitizers.
+const std::map<std::string, std::string> kNotRun = {
+};
+
+struct Entry {
+  std::string name, stratum, notes;
+  int frames = 0;
+};
+
+std::vector<Entry> ReadManifest(const fs::path& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);  // the column names
+  std::vector<Entry> entries;
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells;
+    std::stringstream row(line);
+    std::string cell;
+    while (std::getline(row, cell, '\t')) cells.push_back(cell);
+    if (cells.size() < 10) continue;
+    Entry e;
+    e.name = cells[1];
+    e.frames = std::stoi(cells[8]);
+    e.stratum = cells[9];
+    e.notes = cells.size() > 14 ? cells[14] : "";
+    entries.push_back(e);
+  }
+  return entries;
+}
+
+// Lines after turning \r\n and \r into \n; a final line end starts no line.
+std::vector<std::string> SplitLines(std::string text) {
+  std::string unified;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      unified.push_back('\n');
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      unified.push_back(text[i]);
+    }
+  }
+  std::vector<std::string> lines;
+  std::stringstream in(unified);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+// Where the notes allow it, numbers may differ by epsilon: on lines that are
+// a number alone (bare_numbers), or at any number (patterns), the rest exact.
+struct Approx {
+  double epsilon = -1;
+  bool bare = false;
+};
+
+Approx ApproxOf(const std::string& notes) {
+  Approx a;
+  std::smatch m;
+  if (std::regex_search(notes, m, std::regex(R"(approx\(epsilon=([^,]+),(\w+)\))"))) {
+    a.epsilon = std::stod(m[1]);
+    a.bare = m[2] == "bare_numbers";
+  }
+  return a;
+}
+
+bool SameLine(const std::string& ours, const std::string& theirs, const Approx& approx) {
+  if (ours == theirs) return true;
+  if (approx.epsilon < 0) return false;
+  static const std::regex number(R"([-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?|NaN|-?Infinity)");
+  if (approx.bare) {
+    if (!std::regex_match(ours, number) || !std::regex_match(theirs, number)) return false;
+    return std::fabs(std::stod(ours) - std::stod(theirs)) <= approx.epsilon;
+  }
+  std::sregex_iterator a(ours.begin(), ours.end(), number), b(theirs.begin(), theirs.end(), number), end;
+  size_t atA = 0, atB = 0;
+  for (; a != end && b != end; ++a, ++b) {
+    if (ours.compare(atA, a->position() - atA, theirs, atB, b->position() - atB) != 0) return false;
+    if (std::fabs(std::stod(a->str()) - std::stod(b->str())) > approx.epsilon && a->str() != b->str()) return false;
+    atA = a->position() + a->length();
+    atB = b->position() + b->length();
+  }
+  return a == end && b == end && ours.compare(atA, std::string::npos, theirs, atB, std::string::npos) == 0;
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+TEST(ScriptCorpus, MoviesTraceWhatFlashPlayerTraced) {
+  const fs::path corpus = fs::path(REELKEEP_CORPUS_DIR) / "swf-avm1";
+  if (!fs::exists(corpus / "MANIFEST.tsv")) GTEST_SKIP() << "no corpus at " << corpus;
+  std::map<std::string, std::pair<int, int>> strata;  // passes, movies
+  int passes = 0, total = 0;
+  for (const Entry& e : ReadManifest(corpus / "MANIFEST.tsv")) {
+    const fs::path dir = corpus / "dev" / e.name;
+    auto& [stratumPasses, stratumTotal] = strata[e.stratum];
+    ++stratumTotal;
+    ++total;
+    if (const auto skipped = kNotRun.find(e.name); skipped != kNotRun.end()) {
+      std::printf("%-40s %-10s not run (%s)\n", e.name.c_str(), e.stratum.c_str(), skipped->second.c_str());
+      continue;
+    }
+    std::shared_ptr<const swf::Document> movie = swf::LoadDocument(ReadText(dir / "test.swf"));
+    std::string output;
+    if (movie->header.ok())
+      swf::RunMovie(movie, e.frames, [&](const std::string& line) { output += line + "\n"; });
+    const std::vector<std::string> ours = SplitLines(output), theirs = SplitLines(ReadText(dir / "output.txt"));
+    const Approx approx = ApproxOf(e.notes);
+    bool pass = ours.size() == theirs.size();
+    size_t firstDiff = 0;
+    for (; pass && firstDiff < ours.size(); ++firstDiff)
+      if (!SameLine(ours[firstDiff], theirs[firstDiff], approx)) pass = false;
+    if (pass) ++stratumPasses, ++passes;
+    const auto expected = kExpectedFailures.find(e.name);
+    std::printf("%-40s %-10s %s\n", e.name.c_str(), e.stratum.c_str(),
+                pass ? "pass" : expected != kExpectedFailures.end() ? ("expected failure (" + expected->second + ")").c_str() : "FAIL");
+    if (expected == kExpectedFailures.end())
+      EXPECT_TRUE(pass) << e.name << ": " << ours.size() << " lines, Flash Player printed " << theirs.size();
+    else
+      EXPECT_FALSE(pass) << e.name << " passes now: take it off the expected failures";
+  }
+  for (const auto& [stratum, counts] : strata)
+    std::printf("stratum %-10s %3d of %3d pass\n", stratum.c_str(), counts.first, counts.second);
+  std::printf("script corpus: %d of %d pass\n", passes, total);
+}

@@ -1,0 +1,94 @@
+// The swfrun tool as people run it: trace lines on stdout, tick by tick, the
+// quit command honoured, mistakes refused with one line and a non-zero exit.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "tests/support/TempDir.h"
+#include "tests/swf/swfBuilder.h"
+
+using namespace moviecontroltest;
+
+namespace {
+
+struct ToolRun {
+  int status;
+  std::string output;
+};
+
+ToolRun SwfRun(const std::string& args) {
+  const std::string command = std::string(REELKEEP_SWFRUN) + " " + args + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string out;
+  char buffer[256];
+  while (pipe && fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  const int status = pipe ? pclose(pipe) : -1;
+  return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+std::string Push(const std::string& text) {
+  const uint16_t size = static_cast<uint16_t>(text.size() + 2);
+  return std::string("\x96", 1) + static_cast<char>(size & 255) + static_cast<char>(size >> 8) + std::string(1, '\0') +
+         text + std::string(1, '\0');
+}
+
+// A DoAction tag tracing `text`, then calling fscommand("quit") if asked.
+std::string TraceAction(const std::string& text, bool quit = false) {
+  std::string code = Push(text) + "\x26";
+  if (quit) {
+    const std::string url = std::string("FSCommand:quit") + '\0' + '\0';
+    code += std::string("\x83", 1) + static_cast<char>(url.size()) + '\0' + url;
+  }
+  return Tag(12, code + '\0');
+}
+
+std::string MakeMovie(const testsupport::TempDir& dir, const std::string& name, int quitFrame) {
+  MoviePlan plan;
+  plan.frameCount = 3;
+  for (int f = 0; f < 3; ++f) plan.frameTags[f] = {TraceAction("frame " + std::to_string(f + 1), f + 1 == quitFrame)};
+  const std::string path = dir.file(name);
+  testsupport::WriteFileBytes(path, MakeSwf(plan));
+  return path;
+}
+
+}  // namespace
+
+TEST(SwfRun, PrintsTraceLinesTickByTickUntilQuit) {
+  testsupport::TempDir dir;
+  const std::string plain = MakeMovie(dir, "plain.swf", 0), quits = MakeMovie(dir, "quits.swf", 2);
+  struct Case { std::string args; std::string output; };
+  const Case cases[] = {
+      {plain, "frame 1\nframe 2\nframe 3\n"},                           // the header's frame count
+      {plain + " --frames 5", "frame 1\nframe 2\nframe 3\nframe 1\nframe 2\n"},  // the main timeline loops
+      {plain + " --frames 0", ""},
+      {quits + " --frames 10", "frame 1\nframe 2\n"},                   // the quitting frame is the last
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = SwfRun(c.args);
+    EXPECT_EQ(run.status, 0) << c.args;
+    EXPECT_EQ(run.output, c.output) << c.args;
+  }
+}
+
+TEST(SwfRun, RefusesWhatItCannotDo) {
+  testsupport::TempDir dir;
+  const std::string movie = MakeMovie(dir, "m.swf", 0), notes = dir.file("notes.swf");
+  testsupport::WriteFileBytes(notes, "notes, not a movie");
+  struct Case { std::string args; int status; const char* says; };
+  const Case cases[] = {
+      {notes, 1, "not a SWF movie"},
+      {dir.file("missing.swf"), 1, "cannot open"},
+      {movie + " --frames x", 2, "--frames"},
+      {movie + " --frames", 2, "--frames"},
+      {movie + " --fast", 2, "unknown option"},
+      {"", 2, "usage"},
+      {movie + " " + movie, 2, "usage"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = SwfRun(c.args);
+    EXPECT_EQ(run.status, c.status) << c.args;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.args << ": " << run.output;
+  }
+}
