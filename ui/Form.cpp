@@ -484,12 +484,12 @@ LRESULT Form::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE:
       LayoutChildren(hwnd_);
       // A window manager may size the window after it is shown (maximizing
-      // it), before the menu bar ever laid its titles out for that width.
-      if (menu_ && IsWindowVisible(hwnd_) && !layingOutMenu_) {
-        layingOutMenu_ = true;
-        DrawMenuBar(hwnd_);
-        layingOutMenu_ = false;
-      }
+      // it) and leave the menu bar unpainted: repaint the frame. Not with
+      // DrawMenuBar: its frame change hands the new size to Wine's X window,
+      // which on a display without a window manager then lies over windows
+      // brought in front since, and is raised over them when the pointer
+      // enters it.
+      if (menu_ && IsWindowVisible(hwnd_)) RedrawWindow(hwnd_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
       if (onResize) onResize();
       return 0;
     case WM_ACTIVATE:

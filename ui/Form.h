@@ -207,7 +207,6 @@ class Form : public Window {
   Control* defaultButton_ = nullptr;
   Control* cancelButton_ = nullptr;
   HWND lastFocus_ = nullptr;  // kept while the form is inactive
-  bool layingOutMenu_ = false;
   bool shown_ = false;
   bool modal_ = false;
   int modalResult_ = mrNone;
