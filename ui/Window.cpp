@@ -95,16 +95,21 @@ struct WindowProcs {
       window->hwnd_ = hwnd;
       Attach(hwnd, window);
     }
-    Window* window = Window::FromHandle(hwnd);
+    Window* window = Attached(hwnd);
     if (!window) return DefWindowProcA(hwnd, msg, wp, lp);
     return Dispatch(window, hwnd, msg, wp, lp);
   }
 
   static LRESULT CALLBACK System(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    Window* window = Window::FromHandle(hwnd);
+    Window* window = Attached(hwnd);
     if (!window) return DefWindowProcA(hwnd, msg, wp, lp);
     return Dispatch(window, hwnd, msg, wp, lp);
   }
+
+  // Inside our own procedures the window is ours: its pointer is read
+  // straight, without asking for the mark (a server call under Wine) on
+  // every message.
+  static Window* Attached(HWND hwnd) { return reinterpret_cast<Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)); }
 };
 
 Window::~Window() { Destroy(); }
