@@ -13,9 +13,10 @@ namespace {
 constexpr const char* kRegistryKey = "SoftWare\\reelkeep";
 
 // The design. Places on a tab are relative to the page. The tabs are wide
-// enough for the longest caption in the system font.
+// enough for the longest caption in the system font, and tall enough for
+// the Display tab's three settings.
 const ControlDesign kLayout[] = {
-    {"pageOptions", Kind::PageControl, 8, 8, 340, 137},
+    {"pageOptions", Kind::PageControl, 8, 8, 340, 153},
     {"tabGeneral", Kind::Page, 0, 0, 0, 0, "General", 0, "pageOptions"},
     {"chk_pause_movie", Kind::CheckBox, 16, 16, 310, 17, "Pause movie in webpage when shutcut bar appears", 0,
      "tabGeneral"},
@@ -40,11 +41,11 @@ const ControlDesign kLayout[] = {
     {"chkReelviewPath", Kind::CheckBox, 16, 16, 200, 17, "Use Other Flash Player", 0, "tabOther"},
     {"lblReelviewPath", Kind::Label, 16, 40, 260, 60, kNoPlayerPathText, 0, "tabOther"},
     {"Button1", Kind::Button, 224, 9, 49, 21, "select", 0, "tabOther"},
-    {"BitBtn1", Kind::Button, 197, 160, 75, 25, "OK", kDefault},
-    {"BitBtn2", Kind::Button, 272, 160, 75, 25, "Cancel", kCancel},
+    {"BitBtn1", Kind::Button, 197, 176, 75, 25, "OK", kDefault},
+    {"BitBtn2", Kind::Button, 272, 176, 75, 25, "Cancel", kCancel},
 };
 
-constexpr int kClientWidth = 356, kClientHeight = 194;
+constexpr int kClientWidth = 356, kClientHeight = 210;
 
 }  // namespace
 
