@@ -17,6 +17,7 @@
 #include "catalogue/appDao.h"
 #include "catalogue/delegate.h"
 #include "discovery/detectFlashfromUrlUnit.h"
+#include "discovery/detectFromArchiveUnit.h"
 #include "mainwindow/OptionUnit.h"
 #include "mainwindow/mainUnit.h"
 #include "mainwindow/windowUtil.h"
@@ -63,14 +64,20 @@ std::string MovieBytes() {
   return bytes.empty() ? "FWS movie" : bytes;
 }
 
-// Answers every question with No, shows nothing and starts nothing.
+// Answers every question with No, shows nothing and starts nothing; the
+// file dialog answers with `opened`.
 class QuietDialogs : public ui::Dialogs {
  public:
+  bool OpenFile(std::string& path, const std::string&, const std::string&) override {
+    path = opened;
+    return !opened.empty();
+  }
   bool AskYesNo(const std::string&, const std::string&) override { return false; }
   void ShowMessage(const std::string&) override {}
   void ShowInfo(const std::string&, const std::string&) override {}
   void ShowError(const std::string&) override {}
   bool ShellOpen(const std::string&, const std::string&, int) override { return false; }
+  std::string opened;
 };
 
 class ReelkeepWindows : public ::testing::Test {
@@ -247,6 +254,32 @@ TEST_F(ReelkeepWindows, TheDetectDialogInBothModesAndInAdvancedMode) {
     });
     findings.insert(findings.end(), more.begin(), more.end());
   }
+  EXPECT_TRUE(findings.empty()) << Lines(findings);
+}
+
+// A web archive (HAR) holding one small movie.
+std::string WriteArchive(const std::string& path) {
+  testsupport::WriteFileBytes(
+      path,
+      "{\"log\": {\"version\": \"1.2\", \"creator\": {\"name\": \"t\"}, \"entries\": [{\"request\": "
+      "{\"method\": \"GET\", \"url\": \"http://h/intro.swf\", \"headers\": []}, \"response\": {\"status\": 200, "
+      "\"content\": {\"mimeType\": \"application/x-shockwave-flash\", \"encoding\": \"base64\", \"text\": "
+      "\"Q1dTCgAAAHicAwAAAAE=\"}}}]}}\n");
+  return path;
+}
+
+TEST_F(ReelkeepWindows, TheWebArchiveDialogOnceItHasReadTheArchive) {
+  dialogs.opened = WriteArchive(dir->file("site.har"));
+  const Findings findings = AuditDialog(form->actions().DetectFlashfromArchive, [](ui::Form& form) {
+    auto& dialog = dynamic_cast<TDetectFromArchive&>(form);
+    Findings seen;
+    if (!testsupport::PumpUntil([&] { return !dialog.Busy(); })) seen.push_back("still reading the archive");
+    testsupport::PumpPending();
+    Append(seen, "read", audit::Audit(dialog));
+    audit::Shoot(dialog.hwnd(), Slug(dialog.Text()));
+    return seen;
+  });
+  dialogs.opened.clear();
   EXPECT_TRUE(findings.empty()) << Lines(findings);
 }
 
