@@ -12,11 +12,13 @@ using namespace ui;
 namespace {
 
 
-// The design. Places on a tab are relative to the page.
+// The design. Places on a tab are relative to the page. The tabs are wide
+// enough for the longest caption in the system font, and tall enough for
+// the Display tab's three settings.
 const ControlDesign kLayout[] = {
-    {"pageOptions", Kind::PageControl, 8, 8, 290, 137},
+    {"pageOptions", Kind::PageControl, 8, 8, 340, 153},
     {"tabGeneral", Kind::Page, 0, 0, 0, 0, "General", 0, "pageOptions"},
-    {"chk_pause_movie", Kind::CheckBox, 16, 16, 260, 17, "Pause movie in webpage when shutcut bar appears", 0,
+    {"chk_pause_movie", Kind::CheckBox, 16, 16, 310, 17, "Pause movie in webpage when shutcut bar appears", 0,
      "tabGeneral"},
     {"chk_auto_start", Kind::CheckBox, 16, 48, 260, 17, "Auto start when Windows starts up", 0, "tabGeneral"},
     {"chk_start_minimize", Kind::CheckBox, 16, 80, 260, 17, "Start with minimized interface", kHidden, "tabGeneral"},
@@ -39,11 +41,11 @@ const ControlDesign kLayout[] = {
     {"chkReelviewPath", Kind::CheckBox, 16, 16, 200, 17, "Use Other Flash Player", 0, "tabOther"},
     {"lblReelviewPath", Kind::Label, 16, 40, 260, 60, kNoPlayerPathText, 0, "tabOther"},
     {"Button1", Kind::Button, 224, 9, 49, 21, "select", 0, "tabOther"},
-    {"BitBtn1", Kind::Button, 147, 160, 75, 25, "OK", kDefault},
-    {"BitBtn2", Kind::Button, 222, 160, 75, 25, "Cancel", kCancel},
+    {"BitBtn1", Kind::Button, 197, 176, 75, 25, "OK", kDefault},
+    {"BitBtn2", Kind::Button, 272, 176, 75, 25, "Cancel", kCancel},
 };
 
-constexpr int kClientWidth = 306, kClientHeight = 194;
+constexpr int kClientWidth = 356, kClientHeight = 210;
 
 }  // namespace
 

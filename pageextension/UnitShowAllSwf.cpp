@@ -52,7 +52,9 @@ ui::FormArgs DialogArgs() {
 // ---- TScrollBox --------------------------------------------------------------
 
 void TScrollBox::Create(HWND parent, int left, int top, int width, int height) {
-  CreateOwn({"TScrollBox"}, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_HSCROLL | WS_VSCROLL, WS_EX_CLIENTEDGE, "",
+  // A container: Tab goes on to the movies' check boxes inside.
+  CreateOwn({"TScrollBox"}, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_HSCROLL | WS_VSCROLL,
+            WS_EX_CLIENTEDGE | WS_EX_CONTROLPARENT, "",
             left, top, width, height, parent);
   ContentResized();
 }

@@ -125,8 +125,8 @@ bool Application::HandleMessage(MSG& msg) {
     Guard([&] { used = form && form->HandleShortcut(static_cast<UINT>(msg.wParam)); });
     if (used) return true;
     if (msg.wParam == VK_TAB && root && !(GetKeyState(VK_CONTROL) & 0x8000)) {
-      // Tab moves between the controls of a form, as in a dialog.
-      HWND next = GetNextDlgTabItem(root, GetFocus(), (GetKeyState(VK_SHIFT) & 0x8000) != 0);
+      // Tab moves between the controls of a form in the order of its layout.
+      HWND next = form ? form->NextTabStop(GetFocus(), (GetKeyState(VK_SHIFT) & 0x8000) != 0) : nullptr;
       if (next && form) {
         SetFocus(next);
         return true;

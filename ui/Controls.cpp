@@ -20,6 +20,24 @@ void SetFormResult(Control& control, int result) {
   if (Form* form = control.OwnerForm()) form->SetModalResult(result);
 }
 
+// The caption's size in the font the control draws it with.
+SIZE CaptionExtent(const Control& control) {
+  const std::string caption = control.Text();
+  SIZE size{};
+  HDC dc = GetDC(control.hwnd());
+  auto font = reinterpret_cast<HFONT>(control.Send(WM_GETFONT));
+  HGDIOBJ old = SelectObject(dc, font ? font : DefaultFont());
+  GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(control.hwnd(), dc);
+  return size;
+}
+
+// Room around a caption: a push button's edges, a check box's box and gap.
+constexpr int kButtonMargins = 16;
+constexpr int kCheckGap = 8;
+constexpr int kFlatGap = 4;  // between a flat button's picture and its caption
+
 }  // namespace
 
 // ---- Label -------------------------------------------------------------------
@@ -29,6 +47,13 @@ void Label::Create(HWND parent, const ControlDesign& design) {
   CreateSystem("STATIC", style, 0, design.caption, design.left, design.top, design.width, design.height, parent);
 }
 
+int Label::CaptionWidth() const {
+  const SIZE text = CaptionExtent(*this);
+  const RECT client = ClientRect();
+  if (Text().empty() || client.bottom >= 2 * text.cy) return 0;  // room for a second line: it wraps
+  return text.cx + (Width() - client.right);
+}
+
 // ---- Button ------------------------------------------------------------------
 
 void Button::Create(HWND parent, const ControlDesign& design) {
@@ -36,6 +61,8 @@ void Button::Create(HWND parent, const ControlDesign& design) {
   CreateSystem("BUTTON", style, 0, design.caption, design.left, design.top, design.width, design.height, parent);
   if (design.settings & kDefault) modalResult = mrNone;
 }
+
+int Button::CaptionWidth() const { return Text().empty() ? 0 : CaptionExtent(*this).cx + kButtonMargins; }
 
 void Button::Click() {
   if (!Enabled()) return;
@@ -77,6 +104,10 @@ void CheckBox::Create(HWND parent, const ControlDesign& design) {
   CreateSystem("BUTTON", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, design.caption, design.left, design.top, design.width,
                design.height, parent);
   SetChecked(design.settings & kChecked);
+}
+
+int CheckBox::CaptionWidth() const {
+  return Text().empty() ? 0 : CaptionExtent(*this).cx + GetSystemMetrics(SM_CXMENUCHECK) + kCheckGap;
 }
 
 bool CheckBox::Checked() const { return Send(BM_GETCHECK) == BST_CHECKED; }
@@ -143,6 +174,34 @@ bool ComboBox::OnCommand(WORD code, WORD, LRESULT&) {
 void GroupBox::Create(HWND parent, const ControlDesign& design) {
   CreateSystem("BUTTON", kChild | BS_GROUPBOX, WS_EX_CONTROLPARENT, design.caption, design.left, design.top, design.width,
                design.height, parent);
+}
+
+LRESULT GroupBox::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    // A container, not a button: what its children raise goes on to the form,
+    // which hands it back to them (the button class would answer colours
+    // itself and paint them on black).
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+      return SendMessageA(GetParent(hwnd_), msg, wp, lp);
+    case WM_ERASEBKGND: {
+      // The button class leaves its inside unpainted.
+      RECT r = ClientRect();
+      HBRUSH brush = InheritedBackground();
+      FillRect(reinterpret_cast<HDC>(wp), &r, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
+      return 1;
+    }
+    default:
+      return Control::WndProc(msg, wp, lp);
+  }
 }
 
 // ---- Panel -------------------------------------------------------------------
@@ -373,11 +432,8 @@ LRESULT Image::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_ERASEBKGND: {
       RECT r = ClientRect();
-      auto* parent = dynamic_cast<Control*>(Window::FromHandle(GetParent(hwnd_)));
-      HBRUSH brush = backgroundBrush_;
-      if (!brush && parent) brush = parent->BackgroundBrush();
-      if (!brush) brush = GetSysColorBrush(COLOR_BTNFACE);
-      FillRect(reinterpret_cast<HDC>(wp), &r, brush);
+      HBRUSH brush = InheritedBackground();
+      FillRect(reinterpret_cast<HDC>(wp), &r, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
       return 1;
     }
     case WM_PAINT: {
@@ -387,6 +443,9 @@ LRESULT Image::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       EndPaint(hwnd_, &ps);
       return 0;
     }
+    case WM_PRINTCLIENT:  // PrintWindow, and pictures of the window taken for snapshots
+      Paint(reinterpret_cast<HDC>(wp), ClientRect());
+      return 0;
     case WM_LBUTTONUP:
       if (onClick) onClick();
       return 0;
@@ -404,6 +463,13 @@ LRESULT Image::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
 void FlatButton::Create(HWND parent, const ControlDesign& design) {
   CreateOwn({"TFlatButton"}, kChild | WS_TABSTOP, 0, design.caption, design.left, design.top, design.width, design.height,
             parent);
+}
+
+int FlatButton::CaptionWidth() const {
+  if (Text().empty()) return 0;
+  int picture = 0;
+  if (list_ && index_ >= 0) picture = list_->Width() + kFlatGap;
+  return picture + CaptionExtent(*this).cx + kButtonMargins;
 }
 
 void FlatButton::Click() {
@@ -434,7 +500,7 @@ void FlatButton::Paint(HDC dc, const RECT& client) {
   HGDIOBJ oldFont = SelectObject(dc, font_ ? font_ : DefaultFont());
   SIZE text{};
   if (!caption.empty()) GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
-  int gap = pictureWidth && text.cx ? 4 : 0;
+  int gap = pictureWidth && text.cx ? kFlatGap : 0;
   int total = pictureWidth + gap + text.cx;
   int x = (client.right - total) / 2 + (pressed_ && hot_ ? 1 : 0);
   int y = (pressed_ && hot_ ? 1 : 0);

@@ -21,6 +21,7 @@ class TableControl : public Control {
 class Label : public TableControl {
  public:
   void Create(HWND parent, const ControlDesign& design) override;
+  int CaptionWidth() const override;
 };
 
 class Button : public TableControl {
@@ -29,6 +30,7 @@ class Button : public TableControl {
   int modalResult = mrNone;
   void Create(HWND parent, const ControlDesign& design) override;
   void Click();  // as the user would
+  int CaptionWidth() const override;
  protected:
   bool OnCommand(WORD code, WORD id, LRESULT& result) override;
 };
@@ -49,6 +51,7 @@ class CheckBox : public TableControl {
   bool Checked() const;
   void SetChecked(bool on);  // does not fire onClick
   void Click();
+  int CaptionWidth() const override;
  protected:
   bool OnCommand(WORD code, WORD id, LRESULT& result) override;
 };
@@ -72,10 +75,14 @@ class ComboBox : public TableControl {
   bool OnCommand(WORD code, WORD id, LRESULT& result) override;
 };
 
-// Containers take children from the table rows naming them as parent.
+// Containers take children from the table rows naming them as parent. A
+// group box paints its inside in its container's colour and passes its
+// children's notifications and colour questions on to the form.
 class GroupBox : public TableControl {
  public:
   void Create(HWND parent, const ControlDesign& design) override;
+ protected:
+  LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 };
 
 enum class Bevel { None, Raised, Lowered };
@@ -185,6 +192,7 @@ class FlatButton : public Image {
   int modalResult = mrNone;
   void Create(HWND parent, const ControlDesign& design) override;
   void Click();
+  int CaptionWidth() const override;
  protected:
   LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
   void Paint(HDC dc, const RECT& client) override;

@@ -83,6 +83,72 @@ RECT WorkArea() {
   return work;
 }
 
+// A child's rectangle in screen coordinates, for ordering by the layout.
+struct Placed {
+  HWND hwnd;
+  RECT r;
+};
+
+// Children in reading order: rows from top to bottom, each left to right. A
+// row holds the controls that start above the middle of its first one, so a
+// label beside a taller edit shares the edit's row.
+std::vector<Placed> InReadingOrder(HWND container) {
+  std::vector<Placed> children;
+  for (HWND child = GetWindow(container, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(child)) continue;
+    RECT r{};
+    GetWindowRect(child, &r);
+    children.push_back({child, r});
+  }
+  std::stable_sort(children.begin(), children.end(), [](const Placed& a, const Placed& b) { return a.r.top < b.r.top; });
+  for (size_t first = 0; first < children.size();) {
+    const LONG middle = (children[first].r.top + children[first].r.bottom) / 2;
+    size_t end = first + 1;
+    while (end < children.size() && children[end].r.top < middle) ++end;
+    std::stable_sort(children.begin() + first, children.begin() + end,
+                     [](const Placed& a, const Placed& b) { return a.r.left < b.r.left; });
+    first = end;
+  }
+  return children;
+}
+
+void CollectTabStops(HWND container, std::vector<HWND>& stops) {
+  for (const Placed& child : InReadingOrder(container)) {
+    if (!IsWindowEnabled(child.hwnd)) continue;
+    if (GetWindowLongPtrA(child.hwnd, GWL_STYLE) & WS_TABSTOP)
+      stops.push_back(child.hwnd);
+    else if (GetWindowLongPtrA(child.hwnd, GWL_EXSTYLE) & WS_EX_CONTROLPARENT)
+      CollectTabStops(child.hwnd, stops);
+  }
+}
+
+bool IsPushButton(HWND hwnd) {
+  auto* control = Window::FromHandle(hwnd);
+  return dynamic_cast<Button*>(control) || dynamic_cast<FlatButton*>(control);
+}
+
+// Widens a control whose caption, in its own font, is wider than the control,
+// as far as its container and its neighbours on the same row allow.
+void FitCaption(Control& control) {
+  const int needed = control.CaptionWidth();
+  const RECT r = control.Bounds();
+  if (needed <= r.right - r.left) return;
+  HWND container = GetParent(control.hwnd());
+  RECT area{};
+  GetClientRect(container, &area);
+  constexpr int kGap = 4;  // kept to the container's edge and to a neighbour
+  LONG right = area.right - kGap;
+  for (HWND other = GetWindow(container, GW_CHILD); other; other = GetWindow(other, GW_HWNDNEXT)) {
+    if (other == control.hwnd() || !(GetWindowLongPtrA(other, GWL_STYLE) & WS_VISIBLE)) continue;
+    const RECT o = Wnd(other).Bounds();
+    const bool sameRow = o.top < r.bottom && o.bottom > r.top;
+    if (sameRow && o.left > r.left) right = std::min(right, o.left - kGap);
+  }
+  const int width = std::max<int>(r.right - r.left, std::min<int>(needed, right - r.left));
+  control.SetBounds(r.left, r.top, width, r.bottom - r.top);
+  control.designBounds.right = control.designBounds.left + width;
+}
+
 void PlaceCentred(HWND hwnd, const RECT& around) {
   RECT r{};
   GetWindowRect(hwnd, &r);
@@ -146,6 +212,8 @@ void Form::CenterOn(HWND other) {
 
 void Form::CreateControls(std::span<const ControlDesign> table) {
   for (const ControlDesign& design : table) Add(design);
+  // Once every row stands, each caption knows its neighbours.
+  for (const ControlDesign& design : table) FitCaption(Find(design.name));
 }
 
 Control& Form::Add(const ControlDesign& design) {
@@ -326,25 +394,74 @@ bool Form::HandleShortcut(UINT key) {
       return true;
     }
   }
-  if (ctrl || alt) return false;
+  if (ctrl || alt || (key != VK_ESCAPE && key != VK_RETURN)) return false;
   HWND focus = GetFocus();
   auto* focused = dynamic_cast<Control*>(Window::FromHandle(focus));
-  // Enter and Escape belong to a focused control that asks for keys.
-  if (focused && focused->onKeyDown) return false;
-  if (key == VK_ESCAPE && cancelButton_ && cancelButton_->Enabled()) {
-    cancelButton_->Send(BM_CLICK);
-    if (auto* flat = dynamic_cast<FlatButton*>(cancelButton_)) flat->Click();
+  const bool multiLine = focus && (GetWindowLongPtrA(focus, GWL_STYLE) & ES_MULTILINE) && Wnd(focus).ClassName() == "Edit";
+  if (key == VK_RETURN && multiLine) return false;  // a new line
+  // A focused control that asks for keys sees Enter and Esc first; it is
+  // asked once, here, so the key goes no further.
+  if (focused && focused->onKeyDown && focused->onKeyDown(static_cast<int>(key))) return true;
+  const bool asked = focused && focused->onKeyDown;
+  auto press = [](Control* button) {
+    if (auto* push = dynamic_cast<Button*>(button)) push->Click();
+    if (auto* flat = dynamic_cast<FlatButton*>(button)) flat->Click();
+  };
+  if (key == VK_ESCAPE) {
+    if (cancelButton_ && cancelButton_->Enabled()) {
+      press(cancelButton_);
+      return true;
+    }
+    // A dialog without a Cancel button closes as its close box would.
+    if (modal_ || args_.border == Border::Dialog) {
+      Close();
+      return true;
+    }
+    return asked;
+  }
+  if (focused && IsPushButton(focus)) {
+    press(focused);
     return true;
   }
-  if (key == VK_RETURN && defaultButton_ && defaultButton_->Enabled()) {
-    bool multiLine = focus && (GetWindowLongPtrA(focus, GWL_STYLE) & ES_MULTILINE) &&
-                     Wnd(focus).ClassName() == "Edit";
-    if (multiLine) return false;
-    if (auto* button = dynamic_cast<Button*>(defaultButton_)) button->Click();
-    if (auto* flat = dynamic_cast<FlatButton*>(defaultButton_)) flat->Click();
+  if (defaultButton_ && defaultButton_->Enabled()) {
+    press(defaultButton_);
     return true;
   }
-  return false;
+  return asked;
+}
+
+std::vector<HWND> Form::TabOrder() const {
+  std::vector<HWND> stops;
+  if (hwnd_) CollectTabStops(hwnd_, stops);
+  return stops;
+}
+
+HWND Form::NextTabStop(HWND from, bool backward) const {
+  const std::vector<HWND> stops = TabOrder();
+  if (stops.empty()) return nullptr;
+  // The focus may sit inside a stop (the edit of a combo box).
+  auto at = stops.end();
+  for (HWND w = from; w && w != hwnd_ && at == stops.end(); w = GetParent(w)) at = std::find(stops.begin(), stops.end(), w);
+  if (at == stops.end()) return backward ? stops.back() : stops.front();
+  const size_t index = static_cast<size_t>(at - stops.begin());
+  return stops[backward ? (index + stops.size() - 1) % stops.size() : (index + 1) % stops.size()];
+}
+
+HWND Form::FirstInput() const {
+  const std::vector<HWND> stops = TabOrder();
+  for (HWND stop : stops)
+    if (!IsPushButton(stop)) return stop;
+  if (defaultButton_ && defaultButton_->Enabled() && defaultButton_->Visible()) return defaultButton_->hwnd();
+  return stops.empty() ? nullptr : stops.front();
+}
+
+void Form::RestoreFocus() {
+  HWND focus = GetFocus();
+  if (focus && focus != hwnd_ && IsChild(hwnd_, focus)) return;
+  HWND target = lastFocus_ && IsChild(hwnd_, lastFocus_) && IsWindowVisible(lastFocus_) && IsWindowEnabled(lastFocus_)
+                    ? lastFocus_
+                    : FirstInput();
+  SetFocus(target ? target : hwnd_);
 }
 
 void Form::SetStayOnTop(bool on) {
@@ -366,11 +483,25 @@ LRESULT Form::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_SIZE:
       LayoutChildren(hwnd_);
+      // A window manager may size the window after it is shown (maximizing
+      // it) and leave the menu bar unpainted: repaint the frame. Not with
+      // DrawMenuBar: its frame change hands the new size to Wine's X window,
+      // which on a display without a window manager then lies over windows
+      // brought in front since, and is raised over them when the pointer
+      // enters it.
+      if (menu_ && IsWindowVisible(hwnd_)) RedrawWindow(hwnd_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
       if (onResize) onResize();
       return 0;
     case WM_ACTIVATE:
-      if (LOWORD(wp) != WA_INACTIVE && onActivate) onActivate();
-      break;
+      if (LOWORD(wp) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(hwnd_, focus)) lastFocus_ = focus;
+        break;
+      }
+      // As in a dialog: the focus goes back into the form, never to the frame.
+      if (!IsIconic(hwnd_)) RestoreFocus();
+      if (onActivate) onActivate();
+      return 0;
     case WM_SYSCOMMAND:
       if (App().MainForm() == this) {
         if ((wp & 0xFFF0) == SC_MINIMIZE) {

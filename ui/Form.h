@@ -160,8 +160,18 @@ class Form : public Window {
   // Keyboard shortcuts (e.g. Ctrl+F, F3) of the form's actions and menus.
   void AddShortcut(UINT virtualKey, bool ctrl, bool shift, bool alt, std::function<void()> run);
   void AddShortcut(Action& action);  // uses the action's shortcut
-  // Called by the message loop for key presses inside this form.
+  // Called by the message loop for key presses inside this form: shortcuts,
+  // then Enter for the default (or focused) button and Esc for Cancel.
   bool HandleShortcut(UINT virtualKey);
+
+  // The enabled tab stops in the order of the layout: rows from top to
+  // bottom, each from left to right; a container's stops where it stands.
+  std::vector<HWND> TabOrder() const;
+  // The stop after (or before) `from`, or a child holding `from`; wraps round.
+  HWND NextTabStop(HWND from, bool backward) const;
+  // Where the focus goes when the form opens: its first input that is not a
+  // push button, else its default button, else its first stop.
+  HWND FirstInput() const;
 
   void SetStayOnTop(bool on);
   void CenterOnScreen();
@@ -185,6 +195,8 @@ class Form : public Window {
 
  private:
   Control& Place(std::unique_ptr<Control> control, const ControlDesign& design);
+  // Gives the focus back to the control that had it, or to the first input.
+  void RestoreFocus();
 
   FormArgs args_;
   std::vector<std::unique_ptr<Control>> controls_;
@@ -194,6 +206,7 @@ class Form : public Window {
   std::vector<Shortcut> shortcuts_;
   Control* defaultButton_ = nullptr;
   Control* cancelButton_ = nullptr;
+  HWND lastFocus_ = nullptr;  // kept while the form is inactive
   bool shown_ = false;
   bool modal_ = false;
   int modalResult_ = mrNone;

@@ -5,7 +5,8 @@
 namespace ui {
 
 void PageControl::Create(HWND parent, const ControlDesign& design) {
-  CreateOwn({"TPageControl"}, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, "",
+  // The tab control inside takes the focus; the container only holds it.
+  CreateOwn({"TPageControl"}, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, "",
             design.left, design.top, design.width, design.height, parent);
   RECT client = ClientRect();
   tabs_ = CreateWindowExA(0, WC_TABCONTROLA, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP, 0, 0,

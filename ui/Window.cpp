@@ -58,12 +58,29 @@ void Wnd::SetRedraw(bool on) const {
 
 // ---- window procedures -----------------------------------------------------
 
+namespace {
+// Marks a window whose GWLP_USERDATA holds our object. A mark, not the window
+// procedure, tells: a tooltip (a control's hint) or another subclasser puts
+// its own procedure in front of ours and still calls ours.
+constexpr const char* kOwnedMark = "ReelkeepWindow";
+
+void Attach(HWND hwnd, Window* window) {
+  SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+  SetPropA(hwnd, kOwnedMark, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(1)));
+}
+
+void Detach(HWND hwnd) {
+  RemovePropA(hwnd, kOwnedMark);
+  SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+}
+}  // namespace
+
 struct WindowProcs {
   static LRESULT Dispatch(Window* window, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     LRESULT result = 0;
     App().Guard([&] { result = window->WndProc(msg, wp, lp); });
     if (msg == WM_NCDESTROY) {
-      SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+      Detach(hwnd);
       window->hwnd_ = nullptr;
       App().Guard([&] { window->OnDestroyed(); });
     }
@@ -76,27 +93,31 @@ struct WindowProcs {
     if (msg == WM_NCCREATE) {
       auto* window = static_cast<Window*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
       window->hwnd_ = hwnd;
-      SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+      Attach(hwnd, window);
     }
-    Window* window = Window::FromHandle(hwnd);
+    Window* window = Attached(hwnd);
     if (!window) return DefWindowProcA(hwnd, msg, wp, lp);
     return Dispatch(window, hwnd, msg, wp, lp);
   }
 
   static LRESULT CALLBACK System(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    Window* window = Window::FromHandle(hwnd);
+    Window* window = Attached(hwnd);
     if (!window) return DefWindowProcA(hwnd, msg, wp, lp);
     return Dispatch(window, hwnd, msg, wp, lp);
   }
+
+  // Inside our own procedures the window is ours: its pointer is read
+  // straight, without asking for the mark (a server call under Wine) on
+  // every message.
+  static Window* Attached(HWND hwnd) { return reinterpret_cast<Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)); }
 };
 
 Window::~Window() { Destroy(); }
 
 Window* Window::FromHandle(HWND hwnd) {
   if (!hwnd) return nullptr;
-  // Only windows running our procedures carry our pointer in GWLP_USERDATA.
-  auto proc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(hwnd, GWLP_WNDPROC));
-  if (proc != &WindowProcs::Own && proc != &WindowProcs::System) return nullptr;
+  // Only windows we attached carry our pointer in GWLP_USERDATA.
+  if (!GetPropA(hwnd, kOwnedMark)) return nullptr;
   return reinterpret_cast<Window*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
 }
 
@@ -137,7 +158,7 @@ HWND Window::CreateSystem(const char* className, DWORD style, DWORD exStyle, con
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), App().Module(), nullptr);
   if (!hwnd) CannotCreate("CreateWindowExA", className);
   hwnd_ = hwnd;
-  SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  Attach(hwnd, this);
   systemProc_ = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProcs::System)));
   SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(DefaultFont()), 0);
@@ -352,22 +373,26 @@ void Control::SetColor(COLORREF background) {
   Invalidate();
 }
 
-HBRUSH Control::OnCtlColor(HDC dc) {
-  auto* parent = dynamic_cast<Control*>(Window::FromHandle(GetParent(hwnd_)));
-  HBRUSH brush = backgroundBrush_;
-  COLORREF back = background_;
-  if (!brush && parent && parent->backgroundBrush_) {
-    brush = parent->backgroundBrush_;
-    back = parent->background_;
+HBRUSH Control::InheritedBackground(COLORREF* color) const {
+  for (HWND at = hwnd_; at && (GetWindowLongPtrA(at, GWL_STYLE) & WS_CHILD); at = GetParent(at)) {
+    const auto* control = dynamic_cast<const Control*>(Window::FromHandle(at));
+    if (control && control->backgroundBrush_) {
+      if (color) *color = control->background_;
+      return control->backgroundBrush_;
+    }
   }
+  if (color) *color = GetSysColor(COLOR_BTNFACE);
+  return nullptr;
+}
+
+HBRUSH Control::OnCtlColor(HDC dc) {
+  COLORREF back = CLR_INVALID;
+  HBRUSH brush = InheritedBackground(&back);
+  // Nothing of our own: the control's class paints as the system does.
   if (!brush && textColor_ == CLR_INVALID) return nullptr;
   if (textColor_ != CLR_INVALID) SetTextColor(dc, textColor_);
-  if (!brush) {
-    brush = GetSysColorBrush(COLOR_BTNFACE);
-    back = GetSysColor(COLOR_BTNFACE);
-  }
   SetBkColor(dc, back);
-  return brush;
+  return brush ? brush : GetSysColorBrush(COLOR_BTNFACE);
 }
 
 Form* Control::OwnerForm() const { return Form::FromHandle(GetAncestor(hwnd_, GA_ROOT)); }

@@ -158,6 +158,13 @@ class Control : public Window {
   // The form this control sits on.
   Form* OwnerForm() const;
 
+  // The width that shows the whole caption on one line in the control's own
+  // font; 0 for controls without such a caption (or a label that wraps).
+  virtual int CaptionWidth() const { return 0; }
+  // The brush behind this control: its own colour, else the nearest coloured
+  // container's (that colour in `color`); nullptr for the face colour.
+  HBRUSH InheritedBackground(COLORREF* color = nullptr) const;
+
   // Kept by the toolkit for layout: creation order, the design rectangle and
   // the container's client size when the control was made.
   int creationOrder = 0;

@@ -120,8 +120,8 @@ TEST_F(Overlay, OptionsDialogShowsFiveTabsAndEditsEveryShownField) {
     auto& dialog = dynamic_cast<TOptionForm&>(shown);
     EXPECT_EQ(dialog.Text(), "Reelkeep Options");
     const RECT client = dialog.ClientRect();
-    EXPECT_EQ(client.right, 306);
-    EXPECT_EQ(client.bottom, 194);
+    EXPECT_EQ(client.right, 356);
+    EXPECT_EQ(client.bottom, 210);
     HWND tabControl = dialog.pageOptions().Tabs();
     for (int i = 0; i < TabCtrl_GetItemCount(tabControl); ++i) {
       char text[64] = "";

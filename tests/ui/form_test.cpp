@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "ui/Toolkit.h"
 
 namespace {
@@ -163,6 +166,160 @@ TEST(Form, PageListShowsOnePageChosenInCode) {
   EXPECT_TRUE(pages.PageAt(1).Style() & WS_VISIBLE);
   pages.SetActivePage(1);
   EXPECT_EQ(changes, 1) << "choosing the shown page again is no change";
+}
+
+// ---- dialogs as Windows dialogs behave -------------------------------------------
+
+// Presses a key as the message loop receives it, on the focused control.
+void PressKey(WPARAM key) {
+  MSG msg{};
+  msg.hwnd = GetFocus();
+  msg.message = WM_KEYDOWN;
+  msg.wParam = key;
+  msg.lParam = 1;
+  App().HandleMessage(msg);
+}
+
+// Rows listed out of their places: the layout, not the table, orders the keys.
+const ControlDesign kScrambledDialog[] = {
+    {"btnCancel", Kind::Button, 230, 110, 75, 25, "Cancel", kCancel},
+    {"btnOk", Kind::Button, 150, 110, 75, 25, "OK", kDefault},
+    {"grpMore", Kind::GroupBox, 8, 40, 300, 60, "More"},
+    {"chkRight", Kind::CheckBox, 150, 24, 120, 17, "Right", 0, "grpMore"},
+    {"chkLeft", Kind::CheckBox, 8, 24, 120, 17, "Left", 0, "grpMore"},
+    {"edtName", Kind::Edit, 70, 8, 150, 21, ""},
+    {"lblName", Kind::Label, 8, 12, 60, 16, "Name:"},
+};
+
+class ScrambledDialog : public Form {
+ public:
+  ScrambledDialog() {
+    Create(FormArgs::Dialog("TUiScrambledDialog", "Scrambled", 340, 180));
+    CreateControls(kScrambledDialog);
+    Get<Button>("btnOk").modalResult = mrOk;
+    Get<Button>("btnCancel").modalResult = mrCancel;
+  }
+  std::string Focused() const {
+    auto* control = dynamic_cast<Control*>(Window::FromHandle(GetFocus()));
+    return control ? control->name : "";
+  }
+};
+
+TEST(Dialog, OpensWithTheFocusInItsFirstInputAndTabFollowsTheLayout) {
+  ScrambledDialog dialog;
+  std::vector<std::string> order;
+  SetModalHook([&](Form& shown) {
+    auto& d = static_cast<ScrambledDialog&>(shown);
+    order.push_back(d.Focused());
+    for (int press = 0; press < 5; ++press) {
+      PressKey(VK_TAB);
+      order.push_back(d.Focused());
+    }
+    d.SetModalResult(mrOk);
+  });
+  dialog.ShowModal();
+  SetModalHook(nullptr);
+  EXPECT_EQ(order, (std::vector<std::string>{"edtName", "chkLeft", "chkRight", "btnOk", "btnCancel", "edtName"}));
+}
+
+TEST(Dialog, EnterPressesTheDefaultOrFocusedButtonAndEscCancels) {
+  struct Case {
+    const char* focus;
+    WPARAM key;
+    int result;
+  } cases[] = {{"edtName", VK_RETURN, mrOk}, {"btnCancel", VK_RETURN, mrCancel}, {"chkLeft", VK_ESCAPE, mrCancel}};
+  for (const Case& c : cases) {
+    ScrambledDialog dialog;
+    SetModalHook([&](Form& shown) {
+      shown.Find(c.focus).Focus();
+      PressKey(c.key);
+    });
+    EXPECT_EQ(dialog.ShowModal(), c.result) << c.focus;
+  }
+  // Without a Cancel button Esc closes the dialog as its close box does.
+  Form bare;
+  bare.Create(FormArgs::Dialog("TUiBareDialog", "Bare", 200, 100));
+  SetModalHook([](Form&) { PressKey(VK_ESCAPE); });
+  EXPECT_EQ(bare.ShowModal(), mrCancel);
+  SetModalHook(nullptr);
+}
+
+// The colour a brush paints with.
+COLORREF BrushColour(HBRUSH brush) {
+  LOGBRUSH info{};
+  GetObjectA(brush, sizeof info, &info);
+  return info.lbColor;
+}
+
+// The colour `window` erases its background with, read back from a bitmap
+// that starts black.
+COLORREF ErasedColour(HWND window) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 8);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all{0, 0, 8, 8};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  const COLORREF colour = GetPixel(dc, 4, 4);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return colour;
+}
+
+TEST(GroupBox, PassesItsChildrensNoticesToTheFormAndPaintsInTheFaceColour) {
+  ScrambledDialog dialog;
+  HWND group = dialog.Find("grpMore").hwnd();
+  int clicks = 0;
+  dialog.Get<CheckBox>("chkLeft").onClick = [&] { ++clicks; };
+  dialog.Find("chkLeft").Send(BM_CLICK);
+  EXPECT_EQ(clicks, 1);
+
+  // Colour questions from a child get the form's answer: the face colour.
+  HDC dc = GetDC(group);
+  for (UINT question : {WM_CTLCOLORSTATIC, WM_CTLCOLORBTN}) {
+    auto brush = reinterpret_cast<HBRUSH>(SendMessageA(group, question, reinterpret_cast<WPARAM>(dc),
+                                                       reinterpret_cast<LPARAM>(dialog.Find("chkLeft").hwnd())));
+    ASSERT_NE(brush, nullptr);
+    EXPECT_EQ(BrushColour(brush), GetSysColor(COLOR_BTNFACE)) << question;
+  }
+  ReleaseDC(group, dc);
+  EXPECT_EQ(ErasedColour(group), GetSysColor(COLOR_BTNFACE));
+
+  // Inside a coloured panel, the panel's colour.
+  const ControlDesign coloured[] = {
+      {"pnlBack", Kind::Panel, 0, 0, 200, 100, "", kBevelNone},
+      {"grpInside", Kind::GroupBox, 8, 8, 180, 80, "Inside", 0, "pnlBack"},
+  };
+  Form form;
+  form.Create({.className = "TUiColouredForm", .caption = ""});
+  form.CreateControls(coloured);
+  form.Find("pnlBack").SetColor(RGB(0xD8, 0xE9, 0xEC));
+  EXPECT_EQ(ErasedColour(form.Find("grpInside").hwnd()), RGB(0xD8, 0xE9, 0xEC));
+}
+
+TEST(Form, ACaptionWiderThanItsControlWidensItUpToItsNeighbour) {
+  const ControlDesign table[] = {
+      {"lblAlone", Kind::Label, 8, 8, 20, 16, "A caption far wider than twenty pixels"},
+      {"chkCramped", Kind::CheckBox, 8, 40, 20, 17, "Another long caption"},
+      {"edtNeighbour", Kind::Edit, 100, 38, 100, 21},
+      {"lblWrapping", Kind::Label, 8, 70, 60, 48, "Words that wrap onto the lines below"},
+  };
+  Form form;
+  form.Create({.className = "TUiFitForm", .caption = "", .width = 500, .height = 200});
+  form.CreateControls(table);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, DefaultFont());
+  SIZE text{};
+  const std::string caption = table[0].caption;
+  GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  EXPECT_GE(form.Find("lblAlone").Width(), text.cx);
+  EXPECT_EQ(form.Find("chkCramped").Bounds().right, 96) << "stops short of the edit beside it";
+  EXPECT_EQ(form.Find("lblWrapping").Width(), 60) << "a label with room for lines wraps instead";
 }
 
 }  // namespace

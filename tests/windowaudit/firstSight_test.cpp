@@ -1,0 +1,99 @@
+// reelkeep.exe started as a user starts it, on a fresh catalogue, looked at
+// on the screen itself: what the display shows before anyone clicks. Under a
+// window manager (scripts/test runs this under openbox) the first showing
+// goes through its reparenting and maximizing.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <string>
+
+#include "tests/support/PumpUntil.h"
+#include "tests/support/RunningProgram.h"
+#include "tests/support/TempDir.h"
+#include "tests/windowaudit/windowAudit.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The program's install folder, and with it its catalogue, in a temporary
+// folder for the test's length.
+class InstallFolder {
+ public:
+  explicit InstallFolder(const std::string& folder) {
+    RegCreateKeyExA(HKEY_CURRENT_USER, "SoftWare\\reelkeep", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr);
+    char saved[512] = "";
+    DWORD size = sizeof saved;
+    had_ = RegQueryValueExA(key_, "installpath", nullptr, nullptr, reinterpret_cast<BYTE*>(saved), &size) ==
+           ERROR_SUCCESS;
+    saved_ = saved;
+    Set(folder);
+  }
+  ~InstallFolder() {
+    if (had_)
+      Set(saved_);
+    else
+      RegDeleteValueA(key_, "installpath");
+    RegCloseKey(key_);
+  }
+
+ private:
+  void Set(const std::string& folder) {
+    RegSetValueExA(key_, "installpath", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                   static_cast<DWORD>(folder.size() + 1));
+  }
+  HKEY key_ = nullptr;
+  bool had_ = false;
+  std::string saved_;
+};
+
+int DistinctColours(const std::vector<COLORREF>& pixels) {
+  return static_cast<int>(std::set<COLORREF>(pixels.begin(), pixels.end()).size());
+}
+
+// Lets the window manager and the program finish the first showing.
+void Settle() {
+  const auto until = std::chrono::steady_clock::now() + 1500ms;
+  testsupport::PumpUntil([&] { return std::chrono::steady_clock::now() > until; });
+}
+
+class FirstSight : public ::testing::Test {
+ protected:
+  testsupport::TempDir dir;
+  InstallFolder install{dir.file("")};
+};
+
+TEST_F(FirstSight, TheMenuBarShowsItsTitlesAndTheHangingWindowItsPicture) {
+  testsupport::RunningProgram program(testsupport::HelperProgram("reelkeep"), {}, "TReelkeepMain");
+  const HWND main = program.WaitMainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return IsWindowVisible(main) != FALSE; }));
+  Settle();
+
+  // The menu bar: the band of a menu's height just above the client area
+  // (another process's menu itself cannot be asked under Wine).
+  POINT client{0, 0};
+  ClientToScreen(main, &client);
+  RECT area{};
+  GetClientRect(main, &area);
+  const RECT band{client.x, client.y - GetSystemMetrics(SM_CYMENU), client.x + area.right, client.y};
+  // Five titles of text: far more than the one colour of an empty bar.
+  const std::vector<COLORREF> titles = audit::OnScreen(band);
+  const COLORREF back = titles.empty() ? CLR_INVALID : titles.back();
+  const auto text = std::count_if(titles.begin(), titles.end(), [&](COLORREF c) { return c != back; });
+  EXPECT_GT(text, 100) << "the menu bar shows as an empty band";
+
+  // The hanging window, shown with the main window on a fresh catalogue.
+  const HWND hanging = FindWindowA("TMiniForm", nullptr);
+  ASSERT_NE(hanging, nullptr);
+  RECT square{};
+  GetWindowRect(hanging, &square);
+  EXPECT_EQ(square.right - square.left, 40);
+  EXPECT_GE(DistinctColours(audit::OnScreen(square)), 4) << "the hanging window shows as a plain square";
+}
+
+}  // namespace
