@@ -122,14 +122,7 @@ class TagReader {
   }
 
   void Names(swf::Reader& r) {
-    uint16_t count = 0;
-    r.U16(count);
-    for (int i = 0; i < count && !r.Failed(); ++i) {
-      uint16_t id = 0;
-      r.U16(id);
-      std::string name = r.String();
-      if (!r.Failed()) out_.names[std::move(name)] = id;
-    }
+    swf::ReadNamedIds(r, [&](std::string name, uint16_t id) { out_.names[std::move(name)] = id; });
   }
 
   SoundTags& out_;

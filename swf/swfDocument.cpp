@@ -519,14 +519,7 @@ class Decoder {
   }
 
   void ExportAssets(Reader& r) {
-    uint16_t count = 0;
-    r.U16(count);
-    for (int i = 0; i < count && !r.Failed(); ++i) {
-      uint16_t id = 0;
-      r.U16(id);
-      std::string name = r.String();
-      if (!r.Failed()) doc_.exports[name] = id;
-    }
+    ReadNamedIds(r, [&](std::string name, uint16_t id) { doc_.exports[std::move(name)] = id; });
   }
 
   static bool ReadFilters(Reader& r, std::vector<Filter>& out) {

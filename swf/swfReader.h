@@ -152,4 +152,18 @@ class Reader {
   bool failed_ = false;
 };
 
+// The body of ExportAssets or SymbolClass: a count, then each character id
+// with its name. `visit(name, id)` sees each whole pair; a short tag ends it.
+template <class Visit>
+void ReadNamedIds(Reader& r, Visit visit) {
+  uint16_t count = 0;
+  r.U16(count);
+  for (int i = 0; i < count && !r.Failed(); ++i) {
+    uint16_t id = 0;
+    r.U16(id);
+    std::string name = r.String();
+    if (!r.Failed()) visit(std::move(name), id);
+  }
+}
+
 }  // namespace swf

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "tests/avm1/movieRunner.h"
+#include "tests/support/TextLines.h"
 
 namespace fs = std::filesystem;
 
@@ -30,20 +31,6 @@ std::vector<std::string> Split(const std::string& text, char sep) {
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> Lines(std::string text) {
-  std::string unified;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      unified.push_back('\n');
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      unified.push_back(text[i]);
-    }
-  }
-  std::vector<std::string> lines = Split(unified, '\n');
-  return lines;
 }
 
 }  // namespace
@@ -63,7 +50,7 @@ TEST(Avm1Corpus, LanguageMoviesPrintWhatFlashPlayerPrinted) {
     if (only && name != only) continue;
     const fs::path movie = dir / row[0] / name;
     const avm1test::MovieRun run = avm1test::RunMovie(ReadFile(movie / "test.swf"), std::atoi(row[8].c_str()));
-    const std::vector<std::string> expected = Lines(ReadFile(movie / "output.txt"));
+    const std::vector<std::string> expected = testsupport::SplitLines(ReadFile(movie / "output.txt"));
     const bool pass = run.lines == expected;
     auto& [passes, total] = strata[stratum];
     passes += pass;

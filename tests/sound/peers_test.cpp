@@ -2,8 +2,6 @@
 // ffmpeg reads the movies' streams; swf2wav is run as people run it.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -12,29 +10,22 @@
 #include "sound/scriptSound.h"
 #include "tests/sound/soundFixtures.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ToolRun.h"
 
 namespace {
 
 using namespace moviecontroltest;
 using namespace soundtest;
 using testsupport::ReadFileBytes;
+using testsupport::RunTool;
+using testsupport::ToolRun;
 using testsupport::WriteFileBytes;
-
-struct ToolRun {
-  int status;
-  std::string output;
-};
 
 // The paths are the test's own temporary files, quoted all the same.
 ToolRun Command(const std::string& program, const std::vector<std::string>& args) {
   std::string command = "'" + program + "'";
   for (const std::string& arg : args) command += " '" + arg + "'";
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  std::string out;
-  char buffer[256];
-  while (pipe && fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  const int status = pipe ? pclose(pipe) : -1;
-  return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+  return RunTool(command);
 }
 
 Samples Wav(const std::string& path) {

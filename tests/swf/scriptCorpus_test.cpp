@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "swf/scriptRun.h"
+#include "tests/support/TextLines.h"
 
 namespace fs = std::filesystem;
 
@@ -247,24 +248,6 @@ std::vector<Entry> ReadManifest(const fs::path& path) {
   return entries;
 }
 
-// Lines after turning \r\n and \r into \n; a final line end starts no line.
-std::vector<std::string> SplitLines(std::string text) {
-  std::string unified;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      unified.push_back('\n');
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      unified.push_back(text[i]);
-    }
-  }
-  std::vector<std::string> lines;
-  std::stringstream in(unified);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
-
 // Where the notes allow it, numbers may differ by epsilon: on lines that are
 // a number alone (bare_numbers), or at any number (patterns), the rest exact.
 struct Approx {
@@ -326,7 +309,8 @@ TEST(ScriptCorpus, MoviesTraceWhatFlashPlayerTraced) {
     std::string output;
     if (movie->header.ok())
       swf::RunMovie(movie, e.frames, [&](const std::string& line) { output += line + "\n"; });
-    const std::vector<std::string> ours = SplitLines(output), theirs = SplitLines(ReadText(dir / "output.txt"));
+    const std::vector<std::string> ours = testsupport::SplitLines(output),
+                                   theirs = testsupport::SplitLines(ReadText(dir / "output.txt"));
     const Approx approx = ApproxOf(e.notes);
     bool pass = ours.size() == theirs.size();
     size_t firstDiff = 0;

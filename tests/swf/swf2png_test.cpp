@@ -2,32 +2,20 @@
 // one line and a non-zero exit.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 
 #include "swf/png.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ToolRun.h"
 #include "tests/swf/swfBuilder.h"
 
 using namespace moviecontroltest;
+using testsupport::RunTool;
+using testsupport::ToolRun;
 
 namespace {
 
-struct ToolRun {
-  int status;
-  std::string output;
-};
-
-ToolRun Swf2Png(const std::string& args) {
-  const std::string command = std::string(REELKEEP_SWF2PNG) + " " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string out;
-  char buffer[256];
-  while (pipe && fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  const int status = pipe ? pclose(pipe) : -1;
-  return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+ToolRun Swf2Png(const std::string& args) { return RunTool(std::string(REELKEEP_SWF2PNG) + " " + args); }
 
 }  // namespace
 

@@ -2,31 +2,19 @@
 // quit command honoured, mistakes refused with one line and a non-zero exit.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 
 #include "tests/support/TempDir.h"
+#include "tests/support/ToolRun.h"
 #include "tests/swf/swfBuilder.h"
 
 using namespace moviecontroltest;
+using testsupport::RunTool;
+using testsupport::ToolRun;
 
 namespace {
 
-struct ToolRun {
-  int status;
-  std::string output;
-};
-
-ToolRun SwfRun(const std::string& args) {
-  const std::string command = std::string(REELKEEP_SWFRUN) + " " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string out;
-  char buffer[256];
-  while (pipe && fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  const int status = pipe ? pclose(pipe) : -1;
-  return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+ToolRun SwfRun(const std::string& args) { return RunTool(std::string(REELKEEP_SWFRUN) + " " + args); }
 
 std::string Push(const std::string& text) {
   const uint16_t size = static_cast<uint16_t>(text.size() + 2);

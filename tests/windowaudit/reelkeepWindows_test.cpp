@@ -32,12 +32,7 @@
 namespace {
 
 using audit::Findings;
-
-std::string Lines(const Findings& findings) {
-  std::string text;
-  for (const std::string& line : findings) text += "\n  " + line;
-  return text;
-}
+using audit::Lines;
 
 void Append(Findings& to, const std::string& window, const Findings& more) {
   for (const std::string& line : more) to.push_back(window + ": " + line);

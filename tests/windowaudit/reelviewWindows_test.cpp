@@ -13,12 +13,7 @@
 namespace {
 
 using audit::Findings;
-
-std::string Lines(const Findings& findings) {
-  std::string text;
-  for (const std::string& line : findings) text += "\n  " + line;
-  return text;
-}
+using audit::Lines;
 
 TEST(ReelviewWindows, ThePlayerPlayingAMovieAndItsAboutBox) {
   testsupport::TempDir dir;

@@ -14,6 +14,12 @@
 
 namespace audit {
 
+std::string Lines(const Findings& findings) {
+  std::string text;
+  for (const std::string& line : findings) text += "\n  " + line;
+  return text;
+}
+
 namespace {
 
 // The visible windows inside `window`, at any depth.

@@ -17,6 +17,9 @@ namespace audit {
 
 using Findings = std::vector<std::string>;
 
+// The findings as a failure message shows them: one indented line each.
+std::string Lines(const Findings& findings);
+
 // Every visible caption fits its control, measured with GetTextExtentPoint32
 // in the control's font, and lies inside its container.
 Findings CaptionsFit(HWND window);
