@@ -105,6 +105,8 @@ void FakeBrowser::setDocument(IUnknown* document) {
 
 void FakeBrowser::showInFront() const {
   ShowWindow(frame_, SW_SHOW);
+  // A window manager may activate a window without raising it.
+  bringToFront();
   SetForegroundWindow(frame_);
 }
 

@@ -481,7 +481,11 @@ class Bridge : public Overlay {
     Start(hook, false);
     AppOptions->b_pause_movie = pause;
     browser->showInFront();
-    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == browser->frame(); }));
+    // In front for the pointer too: the window manager restacks a moment later.
+    ASSERT_TRUE(PumpUntil([&] {
+      return GetForegroundWindow() == browser->frame() &&
+             GetAncestor(WindowFromPoint(Inside(first)), GA_ROOT) == browser->frame();
+    }));
   }
   // A screen point inside a window, from its top-left corner.
   static POINT Inside(HWND window, int x = 20, int y = 20) {
