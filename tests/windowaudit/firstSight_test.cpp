@@ -74,18 +74,7 @@ TEST_F(FirstSight, TheMenuBarShowsItsTitlesAndTheHangingWindowItsPicture) {
   ASSERT_TRUE(testsupport::PumpUntil([&] { return IsWindowVisible(main) != FALSE; }));
   Settle();
 
-  // The menu bar: the band of a menu's height just above the client area
-  // (another process's menu itself cannot be asked under Wine).
-  POINT client{0, 0};
-  ClientToScreen(main, &client);
-  RECT area{};
-  GetClientRect(main, &area);
-  const RECT band{client.x, client.y - GetSystemMetrics(SM_CYMENU), client.x + area.right, client.y};
-  // Five titles of text: far more than the one colour of an empty bar.
-  const std::vector<COLORREF> titles = audit::OnScreen(band);
-  const COLORREF back = titles.empty() ? CLR_INVALID : titles.back();
-  const auto text = std::count_if(titles.begin(), titles.end(), [&](COLORREF c) { return c != back; });
-  EXPECT_GT(text, 100) << "the menu bar shows as an empty band";
+  EXPECT_EQ(audit::MenuBarShown(main), audit::Findings{});
 
   // The hanging window, shown with the main window on a fresh catalogue.
   const HWND hanging = FindWindowA("TMiniForm", nullptr);

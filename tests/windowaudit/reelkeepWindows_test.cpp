@@ -154,7 +154,8 @@ TEST_F(ReelkeepWindows, TheMainWindow) {
   SelectTheMovie();
   SetForegroundWindow(form->hwnd());
   testsupport::PumpPending();
-  const Findings findings = audit::Audit(*form);
+  Findings findings = audit::Audit(*form);
+  Append(findings, "main window", audit::MenuBarShown(form->hwnd()));
   audit::Shoot(form->hwnd(), "main-window");
   EXPECT_TRUE(findings.empty()) << Lines(findings);
 }

@@ -425,6 +425,19 @@ std::string ScreensMovie() {
   return movie ? movie : "";
 }
 
+Findings MenuBarShown(HWND window) {
+  POINT client{0, 0};
+  ClientToScreen(window, &client);
+  RECT area{};
+  GetClientRect(window, &area);
+  const RECT band{client.x, client.y - GetSystemMetrics(SM_CYMENU), client.x + area.right, client.y};
+  const std::vector<COLORREF> titles = OnScreen(band);
+  const COLORREF back = titles.empty() ? CLR_INVALID : titles.back();
+  // A few titles of text: a hundred pixels and more.
+  if (std::count_if(titles.begin(), titles.end(), [&](COLORREF c) { return c != back; }) > 100) return {};
+  return {"the menu bar shows as an empty band"};
+}
+
 void Shoot(HWND window, const std::string& name) {
   const char* folder = std::getenv("REELKEEP_SCREENS");
   if (!folder || !*folder) return;

@@ -37,6 +37,11 @@ Findings BackgroundsPainted(HWND window);
 // own key handling reaches every enabled input.
 Findings FocusAndTabOrder(ui::Form& form);
 
+// A window with a menu bar shows its titles there: the band just above the
+// client area holds far more than the one colour of an empty bar. Read off
+// the screen, so it works for another process's window too.
+Findings MenuBarShown(HWND window);
+
 // Everything above.
 Findings Audit(ui::Form& form);
 
