@@ -8,6 +8,7 @@
 #include "avm1/conversions.h"
 #include "avm1/frame.h"
 #include "avm1/names.h"
+#include "avm1/text.h"
 
 namespace avm1 {
 
@@ -101,6 +102,15 @@ Function* Vm::DefineMethod(Object* on, std::string_view name, NativeFn fn, uint1
   return f;
 }
 
+void Vm::DefineAccessor(Object* on, std::string_view name, NativeFn get, NativeFn set) {
+  Function* getter = NewNative(std::move(get));
+  Function* setter = set ? NewNative(std::move(set)) : nullptr;
+  DefineValue(on, name, Value());
+  Property* p = on->FindOwn(Key(name));
+  p->getter = getter;
+  p->setter = setter;
+}
+
 Function* Vm::DefineClass(std::string_view name, NativeFn ctor, Object* prototype) {
   Function* f = NewNative(std::move(ctor), prototype);
   DefineValue(global_, name, Value::Obj(f));
@@ -126,6 +136,8 @@ bool Vm::Lookup(Object* obj, Str* key, const Value& self, Value& out, int depth)
   return false;
 }
 
+size_t Vm::StringLength(std::string_view s) const { return version_ >= 6 ? Utf16Length(s) : s.size(); }
+
 Value Vm::GetMember(const Value& target, Str* name) {
   Str* key = Key(name);
   Object* obj;
@@ -134,8 +146,7 @@ Value Vm::GetMember(const Value& target, Str* name) {
     case Type::Undefined:
     case Type::Null: return Value();
     case Type::String:
-      if (key == names_->length)
-        return Value::Number(static_cast<double>(target.AsStr()->text.size()));
+      if (key == names_->length) return Value::Number(static_cast<double>(StringLength(target.AsStr()->text)));
       obj = stringProto_;
       break;
     case Type::Number: obj = numberProto_; break;
@@ -143,7 +154,7 @@ Value Vm::GetMember(const Value& target, Str* name) {
     case Type::Object:
       obj = target.AsObject();
       if (obj->kind == Kind::String && key == names_->length && obj->internal.IsString())
-        return Value::Number(static_cast<double>(obj->internal.AsStr()->text.size()));
+        return Value::Number(static_cast<double>(StringLength(obj->internal.AsStr()->text)));
       if (obj->kind == Kind::Super) {
         auto* super = static_cast<SuperObject*>(obj);
         self = super->self;

@@ -22,6 +22,7 @@ void InstallDate(Vm& vm);
 void InstallBroadcaster(Vm& vm);
 void InstallError(Vm& vm);
 void InstallRefused(Vm& vm);
+void InstallXml(Vm& vm);
 
 // Small helpers the built-ins share.
 inline double ArgNumber(Vm& vm, const Args& args, size_t i, double fallback) {

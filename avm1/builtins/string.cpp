@@ -10,25 +10,20 @@ namespace avm1 {
 
 namespace {
 
-using Chars = std::vector<uint32_t>;
+// A string as its methods index it: bytes before SWF 6, UTF-16 units after.
+using Chars = std::vector<uint16_t>;
 
 Chars Decode(Vm& vm, const std::string& s) {
-  Chars out;
-  out.reserve(s.size());
-  if (vm.Version() < 6) {
-    for (unsigned char c : s) out.push_back(c);
-    return out;
-  }
-  for (size_t pos = 0; pos < s.size();) out.push_back(NextChar(s, pos));
-  return out;
+  if (vm.Version() >= 6) return ToUtf16(s);
+  return Chars(s.begin(), s.end());
 }
 
 Value Encode(Vm& vm, const Chars& c, size_t from, size_t to) {
+  to = std::min(to, c.size());
+  if (from >= to) return vm.NewString("");
+  if (vm.Version() >= 6) return vm.NewString(FromUtf16(c.data() + from, to - from));
   std::string out;
-  for (size_t i = from; i < to && i < c.size(); ++i) {
-    if (vm.Version() < 6) out.push_back(static_cast<char>(c[i]));
-    else AppendUtf8(out, c[i]);
-  }
+  for (size_t i = from; i < to; ++i) out.push_back(static_cast<char>(c[i]));
   return vm.NewString(std::move(out));
 }
 
@@ -100,7 +95,7 @@ void InstallString(Vm& vm) {
   }, proto);
   vm.DefineMethod(ctor, "fromCharCode", [](Vm& vm, const Value&, const Args& args) {
     Chars c;
-    for (const Value& v : args) c.push_back(static_cast<uint32_t>(vm.ToInt32(v)) & 0xFFFF);
+    for (const Value& v : args) c.push_back(static_cast<uint16_t>(vm.ToInt32(v) & 0xFFFF));
     return Encode(vm, c, 0, c.size());
   });
   const NativeFn value = [](Vm& vm, const Value& self, const Args&) { return vm.NewString(ThisString(vm, self)); };
@@ -157,7 +152,13 @@ void InstallString(Vm& vm) {
     double from = Integer(vm, args[0], 0);
     if (from < 0) from += n;
     const size_t a = ClampIndex(from, s.size());
-    const double length = Integer(vm, args[1], n);
+    double length = Integer(vm, args[1], n);
+    // A negative length counts back from the end, and Flash Player gives
+    // nothing where that reaches the last character.
+    if (length < 0) {
+      length += n;
+      if (static_cast<double>(a) + length >= n) return vm.NewString("");
+    }
     if (length <= 0) return vm.NewString("");
     return Encode(vm, s, a, a + ClampIndex(length, s.size() - a));
   });
@@ -165,10 +166,10 @@ void InstallString(Vm& vm) {
   const auto changeCase = [](bool upper) {
     return [upper](Vm& vm, const Value& self, const Args&) {
       Chars s = Decode(vm, ThisString(vm, self));
-      for (uint32_t& c : s) {
+      for (uint16_t& c : s) {
         const bool ascii = c < 128, latin = c >= 0xC0 && c <= 0xFE && c != 0xD7 && c != 0xF7;
-        if (upper && ((ascii && c >= 'a' && c <= 'z') || (latin && c >= 0xE0))) c -= 32;
-        else if (!upper && ((ascii && c >= 'A' && c <= 'Z') || (latin && c <= 0xDE))) c += 32;
+        if (upper && ((ascii && c >= 'a' && c <= 'z') || (latin && c >= 0xE0))) c = static_cast<uint16_t>(c - 32);
+        else if (!upper && ((ascii && c >= 'A' && c <= 'Z') || (latin && c <= 0xDE))) c = static_cast<uint16_t>(c + 32);
       }
       return Encode(vm, s, 0, s.size());
     };
