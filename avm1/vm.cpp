@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <utility>
 
 #include "avm1/builtins/builtins.h"
@@ -176,6 +177,31 @@ Value Vm::GetMember(const Value& target, Str* name) {
     return Call(resolve, self, Args(&name, 1));
   }
   return Value();
+}
+
+void Vm::EnumerableNames(Object* obj, std::vector<Str*>& out) {
+  std::vector<Object*> chain;
+  for (Object* o = obj; o && chain.size() < 256; o = o->proto) chain.push_back(o);
+  std::unordered_set<Str*> seenKeys;
+  std::vector<std::vector<Str*>> levels(chain.size());
+  for (size_t i = 0; i < chain.size(); ++i) {
+    Object* o = chain[i];
+    std::vector<Str*> native;
+    o->NativeKeys(*this, native);
+    for (Str* n : native) levels[i].push_back(n);
+    for (const Property& p : o->Props())
+      if (!(p.flags & kDontEnum)) levels[i].push_back(p.name);
+  }
+  for (size_t i = chain.size(); i-- > 0;) {
+    for (Str* name : levels[i]) {
+      Str* key = Key(name);
+      bool shadowed = false;
+      for (size_t j = 0; j < i && !shadowed; ++j)
+        if (chain[j]->FindOwn(key)) shadowed = true;
+      if (shadowed || !seenKeys.insert(key).second) continue;
+      out.push_back(name);
+    }
+  }
 }
 
 bool Vm::HasProperty(Object* obj, Str* name) {

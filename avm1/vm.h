@@ -119,6 +119,9 @@ class Vm {
   void SetMember(const Value& obj, Str* name, const Value& v);
   void SetMember(const Value& obj, std::string_view name, const Value& v) { SetMember(obj, heap_.Intern(name), v); }
   bool HasProperty(Object* obj, Str* name);
+  // The names for..in visits, last first: own enumerable names after the
+  // prototype's, each once.
+  void EnumerableNames(Object* obj, std::vector<Str*>& out);
   bool DeleteMember(Object* obj, Str* name);
   // Calls fn with self and args; raises ScriptThrow on a script throw.
   Value Call(const Value& fn, const Value& self, const Args& args, Object* superBase = nullptr);

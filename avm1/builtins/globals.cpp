@@ -180,11 +180,12 @@ void InstallGlobals(Vm& vm) {
   vm.DefineMethod(g, "parseFloat", ParseFloat);
   vm.DefineMethod(g, "escape", Escape);
   vm.DefineMethod(g, "unescape", Unescape);
+  // With no argument at all they test NaN, whatever undefined converts to.
   vm.DefineMethod(g, "isNaN", [](Vm& vm, const Value&, const Args& args) {
-    return Value::Bool(std::isnan(vm.ToNumber(args[0])));
+    return Value::Bool(args.size() == 0 || std::isnan(vm.ToNumber(args[0])));
   });
   vm.DefineMethod(g, "isFinite", [](Vm& vm, const Value&, const Args& args) {
-    return Value::Bool(std::isfinite(vm.ToNumber(args[0])));
+    return Value::Bool(args.size() > 0 && std::isfinite(vm.ToNumber(args[0])));
   });
   vm.DefineMethod(g, "getTimer", [](Vm& vm, const Value&, const Args&) {
     return Value::Number(std::floor(vm.host().NowMs()));

@@ -94,8 +94,13 @@ void InstallString(Vm& vm) {
     return s;
   }, proto);
   vm.DefineMethod(ctor, "fromCharCode", [](Vm& vm, const Value&, const Args& args) {
+    // Flash Player's strings end at a NUL, so a 0 ends this one.
     Chars c;
-    for (const Value& v : args) c.push_back(static_cast<uint16_t>(vm.ToInt32(v) & 0xFFFF));
+    for (const Value& v : args) {
+      const auto unit = static_cast<uint16_t>(vm.ToInt32(v) & 0xFFFF);
+      if (unit == 0) break;
+      c.push_back(unit);
+    }
     return Encode(vm, c, 0, c.size());
   });
   const NativeFn value = [](Vm& vm, const Value& self, const Args&) { return vm.NewString(ThisString(vm, self)); };
@@ -119,11 +124,14 @@ void InstallString(Vm& vm) {
     return vm.NewString(std::move(out));
   });
   const auto indexOf = [](bool last) {
+    // The start wraps to 32 bits; past the end nothing is found.
     return [last](Vm& vm, const Value& self, const Args& args) {
+      if (args.size() == 0) return Value();
       const Chars s = Decode(vm, ThisString(vm, self));
       const Chars what = Decode(vm, vm.ToString(args[0]));
-      double from = Integer(vm, args[1], last ? static_cast<double>(s.size()) : 0);
+      double from = args[1].IsUndefined() ? (last ? static_cast<double>(s.size()) : 0) : vm.ToInt32(args[1]);
       if (last && from < 0) return Value::Number(-1);
+      if (!last && from > static_cast<double>(s.size())) return Value::Number(-1);
       from = std::clamp(from, 0.0, static_cast<double>(s.size()));
       return Value::Number(static_cast<double>(Find(s, what, static_cast<size_t>(from), last)));
     };

@@ -109,21 +109,6 @@ Object* Sibling(Object* obj, int step) {
 
 // ---- Text: entities in and out
 
-std::string Escape(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 // Decodes the five named entities and character references; anything else
 // that starts with '&' stays as written.
 std::string Unescape(std::string_view s) {
@@ -305,14 +290,14 @@ void ParseInto(Vm& vm, Object* doc, const std::string& text) {
 void Print(Vm& vm, Object* obj, std::string& out) {
   XmlNode& node = *NodeOf(obj);
   if (node.type == kText) {
-    out += Escape(vm.ToString(node.value));
+    out += EscapeXml(vm.ToString(node.value));
     return;
   }
   const bool named = node.name.IsString();
   if (named) {
     out += "<" + node.name.AsStr()->text;
     for (const Property& p : node.attributes->Props())
-      if (!p.IsVirtual()) out += " " + p.name->text + "=\"" + Escape(vm.ToString(p.value)) + "\"";
+      if (!p.IsVirtual()) out += " " + p.name->text + "=\"" + EscapeXml(vm.ToString(p.value)) + "\"";
     if (node.children.empty()) {
       out += " />";
       return;
@@ -475,6 +460,21 @@ void InstallNodeMethods(Vm& vm, Object* proto) {
 Value Refuse(Vm&, const Value&, const Args&) { return Value::Bool(false); }
 
 }  // namespace
+
+std::string EscapeXml(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
 
 void InstallXml(Vm& vm) {
   Object* nodeProto = vm.NewObject();
