@@ -366,11 +366,7 @@ Exit Interpreter::Run(size_t begin, size_t end) {
       }
       case op::Increment: PushNumber(PopNumber() + 1); break;
       case op::Decrement: PushNumber(PopNumber() - 1); break;
-      case op::ToInteger: {
-        const double d = PopNumber();
-        PushNumber(std::isnan(d) ? 0 : std::isinf(d) ? d : std::trunc(d));
-        break;
-      }
+      case op::ToInteger: PushNumber(DoubleToInt32(PopNumber())); break;  // int() wraps to 32 bits
       case op::ToNumber: PushNumber(PopNumber()); break;
       case op::ToString: Push(Value::String(PopStr())); break;
       case op::BitAnd: case op::BitOr: case op::BitXor: case op::BitLShift: case op::BitRShift:
@@ -443,7 +439,8 @@ Exit Interpreter::Run(size_t begin, size_t end) {
       case op::StringLength: PushNumber(static_cast<double>(PopStr()->text.size())); break;
       case op::MBStringLength: PushNumber(static_cast<double>(Utf16Length(PopStr()->text))); break;
       case op::StringExtract: case op::MBStringExtract: {
-        const double count = PopNumber(), index = PopNumber();
+        const auto wrap = [](double d) { return std::isnan(d) ? d : DoubleToInt32(d); };
+        const double count = wrap(PopNumber()), index = wrap(PopNumber());
         const std::string& s = PopStr()->text;
         const bool mb = action == op::MBStringExtract || vm.version_ >= 6;
         const std::vector<uint16_t> units = mb ? ToUtf16(s) : std::vector<uint16_t>();
@@ -464,8 +461,9 @@ Exit Interpreter::Run(size_t begin, size_t end) {
       }
       case op::MBCharToAscii: {
         const std::string& s = PopStr()->text;
+        // A character past the 16-bit plane reads as U+FFFD here.
         const std::vector<uint16_t> units = ToUtf16(s);
-        PushNumber(units.empty() ? 0 : units[0]);
+        PushNumber(units.empty() ? 0 : units[0] >= 0xD800 && units[0] < 0xE000 ? 0xFFFD : units[0]);
         break;
       }
       case op::AsciiToChar: {
@@ -474,7 +472,7 @@ Exit Interpreter::Run(size_t begin, size_t end) {
       }
       case op::MBAsciiToChar: {
         const auto unit = static_cast<uint16_t>(vm.ToInt32(Pop()) & 0xFFFF);
-        Push(String(FromUtf16(&unit, 1)));
+        Push(String(FromUtf16(&unit, unit ? 1 : 0)));  // strings end at a NUL
         break;
       }
 

@@ -27,13 +27,16 @@ std::vector<uint16_t> ToUtf16(std::string_view s) {
   std::vector<uint16_t> units;
   units.reserve(s.size());
   for (size_t pos = 0; pos < s.size();) {
-    // Flash Player reads a broken sequence, and a character past the
-    // 16-bit plane, as U+FFFD (two units for the latter).
     const size_t start = pos;
     const uint32_t c = NextChar(s, pos);
-    const bool broken = c >= 0x80 && pos - start == 1;
-    if (c >= 0x10000) units.push_back(0xFFFD);
-    units.push_back(broken || c >= 0x10000 ? 0xFFFD : static_cast<uint16_t>(c));
+    if (c >= 0x80 && pos - start == 1) {
+      units.push_back(0xFFFD);  // a broken sequence
+    } else if (c < 0x10000) {
+      units.push_back(static_cast<uint16_t>(c));
+    } else {
+      units.push_back(static_cast<uint16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      units.push_back(static_cast<uint16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    }
   }
   return units;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
@@ -103,10 +104,10 @@ Function* Vm::DefineMethod(Object* on, std::string_view name, NativeFn fn, uint1
   return f;
 }
 
-void Vm::DefineAccessor(Object* on, std::string_view name, NativeFn get, NativeFn set) {
+void Vm::DefineAccessor(Object* on, std::string_view name, NativeFn get, NativeFn set, uint16_t flags) {
   Function* getter = NewNative(std::move(get));
   Function* setter = set ? NewNative(std::move(set)) : nullptr;
-  DefineValue(on, name, Value());
+  DefineValue(on, name, Value(), flags);
   Property* p = on->FindOwn(Key(name));
   p->getter = getter;
   p->setter = setter;
@@ -228,39 +229,52 @@ void Vm::SetMember(const Value& target, Str* name, const Value& value) {
     }
     return;
   }
-  Value v = value;
-  if (obj->watches) {
-    auto it = obj->watches->find(key);
-    if (it != obj->watches->end()) {
-      const Object::Watch w = it->second;
-      Value old;
-      if (Property* p = obj->FindOwn(key); p && !p->IsVirtual()) old = p->value;
-      const Value args[] = {Value::String(name), old, v, w.userData};
-      TempRoots keep(*this, {v, w.userData, Value::Obj(w.callback)});
-      obj->watches->erase(key);  // a watcher's own writes are not watched again
-      v = Call(Value::Obj(w.callback), target, Args(args, 4));
-      if (!obj->watches) obj->watches = std::make_unique<std::unordered_map<Str*, Object::Watch>>();
-      obj->watches->emplace(key, w);
-    }
-  }
-  if (obj->SetNative(*this, key, v)) return;
-  if (Property* p = obj->FindOwn(key)) {
-    if (p->IsVirtual()) {
-      if (p->setter) Call(Value::Obj(p->setter), Value::Obj(obj), Args(&v, 1));
-    } else if (!(p->flags & kReadOnly)) {
-      p->value = v;
-    }
-    return;
-  }
-  int depth = 0;
-  for (Object* o = obj->proto; o && depth < kMaxProtoDepth; o = o->proto, ++depth) {
-    if (Property* p = o->FindOwn(key); p && p->IsVirtual()) {
-      if (p->setter) Call(Value::Obj(p->setter), Value::Obj(obj), Args(&v, 1));
+  const auto store = [&](const Value& v) {
+    if (obj->SetNative(*this, key, v)) return;
+    if (Property* p = obj->FindOwn(key)) {
+      if (p->IsVirtual()) {
+        if (p->setter) Call(Value::Obj(p->setter), Value::Obj(obj), Args(&v, 1));
+      } else if (!(p->flags & kReadOnly)) {
+        p->value = v;
+      }
       return;
     }
+    int depth = 0;
+    for (Object* o = obj->proto; o && depth < kMaxProtoDepth; o = o->proto, ++depth) {
+      if (Property* p = o->FindOwn(key); p && p->IsVirtual()) {
+        if (p->setter) Call(Value::Obj(p->setter), Value::Obj(obj), Args(&v, 1));
+        return;
+      }
+    }
+    heap_.Charge(sizeof(Property));
+    obj->AddOwn(name, key, v);
+  };
+  const auto watch = obj->watches ? obj->watches->find(key) : std::unordered_map<Str*, Object::Watch>::iterator();
+  if (!obj->watches || watch == obj->watches->end()) return store(value);
+  // The watcher's result is stored; a watcher that throws leaves undefined.
+  // Its own writes are not watched again.
+  const Object::Watch w = watch->second;
+  Value old;  // what the name reads now, the prototype's value included
+  int depth = 0;
+  for (Object* o = obj; o && depth < kMaxProtoDepth; o = o->proto, ++depth)
+    if (Property* p = o->FindOwn(key)) {
+      if (!p->IsVirtual()) old = p->value;
+      break;
+    }
+  const Value args[] = {Value::String(name), old, value, w.userData};
+  TempRoots keep(*this, {value, w.userData, Value::Obj(w.callback)});
+  obj->watches->erase(key);
+  Value v;
+  std::optional<ScriptThrow> thrown;
+  try {
+    v = Call(Value::Obj(w.callback), target, Args(args, 4));
+  } catch (const ScriptThrow& t) {
+    thrown = t;
   }
-  heap_.Charge(sizeof(Property));
-  obj->AddOwn(name, key, v);
+  if (!obj->watches) obj->watches = std::make_unique<std::unordered_map<Str*, Object::Watch>>();
+  obj->watches->emplace(key, w);
+  store(v);
+  if (thrown) throw *thrown;
 }
 
 bool Vm::DeleteMember(Object* obj, Str* name) {

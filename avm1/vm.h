@@ -108,7 +108,8 @@ class Vm {
   Function* DefineClass(std::string_view name, NativeFn ctor, Object* prototype);
   // A property served by native functions, as addProperty makes it; a null
   // setter leaves it read-only.
-  void DefineAccessor(Object* on, std::string_view name, NativeFn get, NativeFn set = nullptr);
+  void DefineAccessor(Object* on, std::string_view name, NativeFn get, NativeFn set = nullptr,
+                      uint16_t flags = kDontEnum);
   // Sets a plain property, bypassing setters and watchers.
   void DefineValue(Object* on, std::string_view name, const Value& v, uint16_t flags = kDontEnum);
 

@@ -24,6 +24,7 @@ void InstallError(Vm& vm);
 void InstallRefused(Vm& vm);
 void InstallXml(Vm& vm);
 void InstallExternal(Vm& vm);
+void InstallGeom(Vm& vm);
 
 // Small helpers the built-ins share.
 

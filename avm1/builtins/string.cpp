@@ -32,11 +32,8 @@ std::string ThisString(Vm& vm, const Value& self) {
   return vm.ToString(self);
 }
 
-double Integer(Vm& vm, const Value& v, double fallback) {
-  if (v.IsUndefined()) return fallback;
-  const double d = vm.ToNumber(v);
-  return std::isnan(d) ? 0 : std::trunc(d);
-}
+// An index or count: wrapped to 32 bits as Flash Player reads them.
+double Integer(Vm& vm, const Value& v, double fallback) { return v.IsUndefined() ? fallback : vm.ToInt32(v); }
 
 size_t ClampIndex(double d, size_t size) {
   return static_cast<size_t>(std::clamp(d, 0.0, static_cast<double>(size)));
@@ -56,26 +53,20 @@ ptrdiff_t Find(const Chars& s, const Chars& what, size_t from, bool last) {
 
 Value Split(Vm& vm, const Value& self, const Args& args) {
   const Chars s = Decode(vm, ThisString(vm, self));
+  // An undefined separator gives the whole string, whatever the limit.
+  if (args[0].IsUndefined()) return Value::Obj(vm.NewArray({Encode(vm, s, 0, s.size())}));
+  const double limit = args[1].IsUndefined() ? 4294967295.0 : std::max(0, vm.ToInt32(args[1]));
+  const Chars sep = Decode(vm, vm.ToString(args[0]));
   std::vector<Value> parts;
-  const double limit = args[1].IsUndefined() ? 4294967295.0 : vm.ToNumber(args[1]);
-  if (args[0].IsUndefined()) {
-    parts.push_back(Encode(vm, s, 0, s.size()));
+  if (sep.empty()) {
+    for (size_t i = 0; i < s.size(); ++i) parts.push_back(Encode(vm, s, i, i + 1));
   } else {
-    const Chars sep = Decode(vm, vm.ToString(args[0]));
-    if (sep.empty()) {
-      for (size_t i = 0; i < s.size(); ++i) parts.push_back(Encode(vm, s, i, i + 1));
-    } else {
-      size_t start = 0;
-      for (;;) {
-        const ptrdiff_t at = Find(s, sep, start, false);
-        if (at < 0) break;
-        parts.push_back(Encode(vm, s, start, static_cast<size_t>(at)));
-        start = static_cast<size_t>(at) + sep.size();
-      }
-      parts.push_back(Encode(vm, s, start, s.size()));
-    }
+    size_t start = 0;
+    for (ptrdiff_t at; (at = Find(s, sep, start, false)) >= 0; start = static_cast<size_t>(at) + sep.size())
+      parts.push_back(Encode(vm, s, start, static_cast<size_t>(at)));
+    parts.push_back(Encode(vm, s, start, s.size()));
   }
-  if (limit >= 0 && limit < static_cast<double>(parts.size())) parts.resize(static_cast<size_t>(limit));
+  if (limit < static_cast<double>(parts.size())) parts.resize(static_cast<size_t>(limit));
   return Value::Obj(vm.NewArray(std::move(parts)));
 }
 
@@ -108,14 +99,15 @@ void InstallString(Vm& vm) {
   vm.DefineMethod(proto, "valueOf", value);
   vm.DefineMethod(proto, "charAt", [](Vm& vm, const Value& self, const Args& args) {
     const Chars s = Decode(vm, ThisString(vm, self));
-    const double i = Integer(vm, args[0], 0);
+    const double i = vm.ToInt32(args[0]);
     if (i < 0 || i >= static_cast<double>(s.size())) return vm.NewString("");
     return Encode(vm, s, static_cast<size_t>(i), static_cast<size_t>(i) + 1);
   });
   vm.DefineMethod(proto, "charCodeAt", [](Vm& vm, const Value& self, const Args& args) {
     const Chars s = Decode(vm, ThisString(vm, self));
-    const double i = Integer(vm, args[0], 0);
-    if (i < 0 || i >= static_cast<double>(s.size())) return Value::Number(NAN);
+    const double i = vm.ToInt32(args[0]);
+    if (i < 0) return Value::Number(NAN);
+    if (i >= static_cast<double>(s.size())) return Value::Number(vm.Version() < 6 ? 0 : NAN);  // SWF 5 reads the NUL
     return Value::Number(s[static_cast<size_t>(i)]);
   });
   vm.DefineMethod(proto, "concat", [](Vm& vm, const Value& self, const Args& args) {
@@ -139,6 +131,7 @@ void InstallString(Vm& vm) {
   vm.DefineMethod(proto, "indexOf", indexOf(false));
   vm.DefineMethod(proto, "lastIndexOf", indexOf(true));
   vm.DefineMethod(proto, "slice", [](Vm& vm, const Value& self, const Args& args) {
+    if (args.size() == 0) return Value();
     const Chars s = Decode(vm, ThisString(vm, self));
     const double n = static_cast<double>(s.size());
     double from = Integer(vm, args[0], 0), to = Integer(vm, args[1], n);
@@ -148,6 +141,7 @@ void InstallString(Vm& vm) {
     return a < b ? Encode(vm, s, a, b) : vm.NewString("");
   });
   vm.DefineMethod(proto, "substring", [](Vm& vm, const Value& self, const Args& args) {
+    if (args.size() == 0) return Value();
     const Chars s = Decode(vm, ThisString(vm, self));
     size_t a = ClampIndex(Integer(vm, args[0], 0), s.size());
     size_t b = ClampIndex(Integer(vm, args[1], static_cast<double>(s.size())), s.size());
@@ -155,6 +149,7 @@ void InstallString(Vm& vm) {
     return Encode(vm, s, a, b);
   });
   vm.DefineMethod(proto, "substr", [](Vm& vm, const Value& self, const Args& args) {
+    if (args.size() == 0) return Value();
     const Chars s = Decode(vm, ThisString(vm, self));
     const double n = static_cast<double>(s.size());
     double from = Integer(vm, args[0], 0);
