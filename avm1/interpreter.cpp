@@ -268,7 +268,8 @@ Exit Interpreter::Run(size_t begin, size_t end) {
       return Exit::Jump;
     }
     if (--vm.actionsLeft_ == 0) vm.Abort("script ran too long");
-    const uint8_t action = static_cast<uint8_t>(code[pc]);
+    const auto raw = static_cast<uint8_t>(code[pc]);
+    const uint8_t action = vm.version_ >= 6 ? Multibyte(raw) : raw;
     size_t next = pc + 1;
     std::string_view data;
     if (action >= 0x80) {
@@ -279,7 +280,7 @@ Exit Interpreter::Run(size_t begin, size_t end) {
       next = pc + 3 + length;
     }
     Operands in(data);
-    switch (vm.version_ >= 6 ? Multibyte(action) : action) {
+    switch (action) {
       case op::End: return Exit::End;
 
       // ---- Stack and registers
@@ -442,7 +443,7 @@ Exit Interpreter::Run(size_t begin, size_t end) {
         const auto wrap = [](double d) { return std::isnan(d) ? d : DoubleToInt32(d); };
         const double count = wrap(PopNumber()), index = wrap(PopNumber());
         const std::string& s = PopStr()->text;
-        const bool mb = action == op::MBStringExtract || vm.version_ >= 6;
+        const bool mb = action == op::MBStringExtract;
         const std::vector<uint16_t> units = mb ? ToUtf16(s) : std::vector<uint16_t>();
         const size_t length = mb ? units.size() : s.size();
         const size_t from = index >= 1 ? Count(index - 1, length) : 0;

@@ -84,11 +84,13 @@ void Detach(Object* child) {
 }
 
 // Puts `child` under `parent` before `before` (at the end when null). As in
-// Flash Player, a node that has a parent must be removed from it first, and
-// a node cannot go under itself.
+// Flash Player, a node that has a parent must be removed from it first; and
+// a node cannot go under itself or its descendants.
 bool Insert(Object* parent, Object* child, Object* before) {
   XmlNode* p = NodeOf(parent);
-  if (!p || !NodeOf(child) || NodeOf(child)->parent || child == parent) return false;
+  if (!p || !NodeOf(child) || NodeOf(child)->parent) return false;
+  for (Object* o = parent; o; o = NodeOf(o)->parent)
+    if (o == child) return false;
   if (before && NodeOf(before)->parent != parent) return false;
   const auto at = before ? std::find(p->children.begin(), p->children.end(), before) : p->children.end();
   p->children.insert(at, child);
@@ -287,7 +289,11 @@ void ParseInto(Vm& vm, Object* doc, const std::string& text) {
 
 // ---- Text form
 
-void Print(Vm& vm, Object* obj, std::string& out) {
+// Trees deeper than this stop the script rather than the player's stack.
+constexpr int kMaxDepth = 2048;
+
+void Print(Vm& vm, Object* obj, std::string& out, int depth = 0) {
+  if (depth > kMaxDepth) vm.Abort("XML nested too deep");
   XmlNode& node = *NodeOf(obj);
   if (node.type == kText) {
     out += EscapeXml(vm.ToString(node.value));
@@ -304,7 +310,7 @@ void Print(Vm& vm, Object* obj, std::string& out) {
     }
     out += ">";
   }
-  for (Object* c : node.children) Print(vm, c, out);
+  for (Object* c : node.children) Print(vm, c, out, depth + 1);
   if (named) out += "</" + node.name.AsStr()->text + ">";
 }
 
@@ -358,13 +364,15 @@ NativeFn OnNode(NodeFn fn) {
   };
 }
 
-Object* CloneNode(Vm& vm, Object* obj, bool deep) {
+Object* CloneNode(Vm& vm, Object* obj, bool deep, int depth = 0) {
+  if (depth > kMaxDepth) vm.Abort("XML nested too deep");
   XmlNode& node = *NodeOf(obj);
   Object* copy = NewNode(vm, obj->proto, node.type, node.name, node.value);
   XmlNode& c = *NodeOf(copy);
+  vm.heap().Charge(node.attributes->Props().size() * sizeof(Property));
   for (const Property& p : node.attributes->Props()) c.attributes->AddOwn(p.name, p.key, p.value, p.flags);
   if (deep)
-    for (Object* child : node.children) Insert(copy, CloneNode(vm, child, true), nullptr);
+    for (Object* child : node.children) Insert(copy, CloneNode(vm, child, true, depth + 1), nullptr);
   return copy;
 }
 
