@@ -31,6 +31,12 @@ std::string JsQuote(const std::string& s) { return Replace(s, '"', "\\\""); }
 
 std::string ToXml(Vm& vm, const Value& v, int depth);
 
+// A value that refers to itself over and over could grow without end: the
+// text stops the script once it passes the movie's memory bound.
+void Grew(Vm& vm, const std::string& out) {
+  if (out.size() > vm.heap().Limit()) vm.Abort("value too large to send");
+}
+
 // Elements 0..length-1 from `first`, each through `wrap`.
 template <class Wrap>
 std::string Elements(Vm& vm, const Value& v, size_t first, int depth, Wrap wrap) {
@@ -39,6 +45,7 @@ std::string Elements(Vm& vm, const Value& v, size_t first, int depth, Wrap wrap)
   for (double i = static_cast<double>(first); i < length && i < vm.limits().maxStack; ++i) {
     const Value item = vm.GetMember(v, vm.ToStr(Value::Number(i)));
     out += wrap(vm.ToString(Value::Number(i)), ToXml(vm, item, depth + 1));
+    Grew(vm, out);
   }
   return out;
 }
@@ -62,8 +69,10 @@ std::string ObjectToXml(Vm& vm, const Value& v, int depth) {
   if (Object* o = v.ObjectOrNull()) {
     std::vector<Str*> names;
     vm.EnumerableNames(o, names);
-    for (auto it = names.rbegin(); it != names.rend(); ++it)
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
       out += Property((*it)->text, ToXml(vm, vm.GetMember(v, *it), depth + 1));
+      Grew(vm, out);
+    }
   }
   return out + "</object>";
 }
