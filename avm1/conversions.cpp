@@ -109,7 +109,7 @@ double StringToNumber(std::string_view s, int swfVersion) {
   if (i == s.size()) return nan;
   if (swfVersion >= 6) {
     // 0x with an optional sign after it is hexadecimal; a leading 0 with
-    // octal digits only is octal.
+    // octal digits only is octal, unless blanks come before it.
     const bool negative = s[i] == '-';
     const size_t body = s[i] == '-' || s[i] == '+' ? i + 1 : i;
     double n = 0;
@@ -119,7 +119,7 @@ double StringToNumber(std::string_view s, int swfVersion) {
       if (!WholeInBase(s, signedHex ? at + 1 : at, 16, n)) return nan;
       return signedHex && s[at] == '-' ? -n : n;
     }
-    if (s.size() - body > 1 && s[body] == '0' && WholeInBase(s, body, 8, n)) return negative ? -n : n;
+    if (i == 0 && s.size() - body > 1 && s[body] == '0' && WholeInBase(s, body, 8, n)) return negative ? -n : n;
   }
   const double n = DecimalPrefix(s, i, end);
   return end == s.size() ? n : nan;

@@ -37,6 +37,18 @@ size_t Count(double n, size_t most) { return n > 0 ? (n < static_cast<double>(mo
 // A frame number or depth from a script: finite values within int range.
 int ToFrameInt(double d) { return std::isfinite(d) ? static_cast<int>(std::clamp(d, -1e9, 1e9)) : 0; }
 
+// From SWF 6 strings are Unicode: the byte string actions act as their
+// multibyte forms.
+uint8_t Multibyte(uint8_t action) {
+  switch (action) {
+    case op::StringLength: return op::MBStringLength;
+    case op::StringExtract: return op::MBStringExtract;
+    case op::CharToAscii: return op::MBCharToAscii;
+    case op::AsciiToChar: return op::MBAsciiToChar;
+    default: return action;
+  }
+}
+
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i)
@@ -89,10 +101,14 @@ struct Interpreter {
     return args;
   }
 
+  // Past a function's own registers, Flash Player reaches those of the
+  // action block that is running.
   Value& Register(size_t r) {
     static thread_local Value scratch;
-    if (r >= f.regCount) return scratch = Value();
-    return vm.registers_[f.regBase + r];
+    if (r < f.regCount) return vm.registers_[f.regBase + r];
+    for (auto it = vm.frames_.rbegin(); it != vm.frames_.rend(); ++it)
+      if (!(*it)->activation) return r < (*it)->regCount ? vm.registers_[(*it)->regBase + r] : scratch = Value();
+    return scratch = Value();
   }
 
   Object* ClipOrTarget(const Value& target) {
@@ -177,39 +193,12 @@ struct Interpreter {
     return fn;
   }
 
-  // Own enumerable names after the prototype's, as Enumerate pushes them.
-  void EnumerateNames(Object* obj, std::vector<Str*>& out) {
-    std::vector<Object*> chain;
-    for (Object* o = obj; o && chain.size() < 256; o = o->proto) chain.push_back(o);
-    std::unordered_set<Str*> seenKeys;
-    std::vector<std::vector<Str*>> levels(chain.size());
-    for (size_t i = 0; i < chain.size(); ++i) {
-      Object* o = chain[i];
-      std::vector<Str*> native;
-      o->NativeKeys(vm, native);
-      for (Str* n : native) levels[i].push_back(n);
-      for (const Property& p : o->Props())
-        if (!(p.flags & kDontEnum)) levels[i].push_back(p.name);
-    }
-    std::vector<Str*> own;
-    for (size_t i = chain.size(); i-- > 0;) {
-      for (Str* name : levels[i]) {
-        Str* key = vm.Key(name);
-        bool shadowed = false;
-        for (size_t j = 0; j < i && !shadowed; ++j)
-          if (chain[j]->FindOwn(key)) shadowed = true;
-        if (shadowed || !seenKeys.insert(key).second) continue;
-        out.push_back(name);
-      }
-    }
-  }
-
   void Enumerate(const Value& v) {
     Push(Value());
     Object* obj = v.ObjectOrNull();
     if (!obj) return;
     std::vector<Str*> names;
-    EnumerateNames(obj, names);
+    vm.EnumerableNames(obj, names);
     for (Str* n : names) Push(Value::String(n));
   }
 
@@ -279,7 +268,8 @@ Exit Interpreter::Run(size_t begin, size_t end) {
       return Exit::Jump;
     }
     if (--vm.actionsLeft_ == 0) vm.Abort("script ran too long");
-    const uint8_t action = static_cast<uint8_t>(code[pc]);
+    const auto raw = static_cast<uint8_t>(code[pc]);
+    const uint8_t action = vm.version_ >= 6 ? Multibyte(raw) : raw;
     size_t next = pc + 1;
     std::string_view data;
     if (action >= 0x80) {
@@ -377,11 +367,7 @@ Exit Interpreter::Run(size_t begin, size_t end) {
       }
       case op::Increment: PushNumber(PopNumber() + 1); break;
       case op::Decrement: PushNumber(PopNumber() - 1); break;
-      case op::ToInteger: {
-        const double d = PopNumber();
-        PushNumber(std::isnan(d) ? 0 : std::isinf(d) ? d : std::trunc(d));
-        break;
-      }
+      case op::ToInteger: PushNumber(DoubleToInt32(PopNumber())); break;  // int() wraps to 32 bits
       case op::ToNumber: PushNumber(PopNumber()); break;
       case op::ToString: Push(Value::String(PopStr())); break;
       case op::BitAnd: case op::BitOr: case op::BitXor: case op::BitLShift: case op::BitRShift:
@@ -452,17 +438,18 @@ Exit Interpreter::Run(size_t begin, size_t end) {
         break;
       }
       case op::StringLength: PushNumber(static_cast<double>(PopStr()->text.size())); break;
-      case op::MBStringLength: PushNumber(static_cast<double>(CharCount(PopStr()->text))); break;
+      case op::MBStringLength: PushNumber(static_cast<double>(Utf16Length(PopStr()->text))); break;
       case op::StringExtract: case op::MBStringExtract: {
-        const double count = PopNumber(), index = PopNumber();
+        const auto wrap = [](double d) { return std::isnan(d) ? d : DoubleToInt32(d); };
+        const double count = wrap(PopNumber()), index = wrap(PopNumber());
         const std::string& s = PopStr()->text;
         const bool mb = action == op::MBStringExtract;
-        const size_t length = mb ? CharCount(s) : s.size();
+        const std::vector<uint16_t> units = mb ? ToUtf16(s) : std::vector<uint16_t>();
+        const size_t length = mb ? units.size() : s.size();
         const size_t from = index >= 1 ? Count(index - 1, length) : 0;
         const size_t take = count < 0 || std::isnan(count) ? length - from : Count(count, length - from);
         if (mb) {
-          const size_t a = ByteOffset(s, from), b = ByteOffset(s, from + take);
-          Push(String(s.substr(a, b - a)));
+          Push(String(FromUtf16(units.data() + from, take)));
         } else {
           Push(String(s.substr(from, take)));
         }
@@ -475,8 +462,9 @@ Exit Interpreter::Run(size_t begin, size_t end) {
       }
       case op::MBCharToAscii: {
         const std::string& s = PopStr()->text;
-        size_t pos = 0;
-        PushNumber(s.empty() ? 0 : NextChar(s, pos));
+        // A character past the 16-bit plane reads as U+FFFD here.
+        const std::vector<uint16_t> units = ToUtf16(s);
+        PushNumber(units.empty() ? 0 : units[0] >= 0xD800 && units[0] < 0xE000 ? 0xFFFD : units[0]);
         break;
       }
       case op::AsciiToChar: {
@@ -484,9 +472,8 @@ Exit Interpreter::Run(size_t begin, size_t end) {
         break;
       }
       case op::MBAsciiToChar: {
-        std::string s;
-        AppendUtf8(s, static_cast<uint32_t>(vm.ToInt32(Pop())) & 0x1FFFFF);
-        Push(String(std::move(s)));
+        const auto unit = static_cast<uint16_t>(vm.ToInt32(Pop()) & 0xFFFF);
+        Push(String(FromUtf16(&unit, unit ? 1 : 0)));  // strings end at a NUL
         break;
       }
 
@@ -598,8 +585,14 @@ Exit Interpreter::Run(size_t begin, size_t end) {
         Push(vm.Construct(ctor, Args(args.data(), args.size())));
         break;
       }
+      // A count past what the stack holds makes nothing: undefined, and the
+      // stack stays as it was.
       case op::InitObject: {
         const double n = PopNumber();
+        if (n > static_cast<double>((vm.stack_.size() - f.stackBase) / 2)) {
+          Push(Value());
+          break;
+        }
         Object* obj = vm.NewObject();
         Push(Value::Obj(obj));  // rooted while the pairs are read
         const size_t pairs = Count(n, (vm.stack_.size() - f.stackBase - 1) / 2);
@@ -609,14 +602,18 @@ Exit Interpreter::Run(size_t begin, size_t end) {
           value = Pop();
           name = PopStr();
         }
-        for (auto it = props.rbegin(); it != props.rend(); ++it)
-          vm.SetMember(self, it->first, it->second);
+        // Set as they come off the stack, last pair first.
+        for (const auto& [name, value] : props) vm.SetMember(self, name, value);
         Push(self);
         break;
       }
       case op::InitArray: {
         const double n = PopNumber();
         const size_t available = vm.stack_.size() - f.stackBase;
+        if (n > static_cast<double>(available)) {
+          Push(Value());
+          break;
+        }
         const size_t count = Count(n, available);
         std::vector<Value> items(count);
         for (Value& v : items) v = Pop();

@@ -59,11 +59,12 @@ void Object::Trace(Marker& m) {
       m.Mark(w.callback);
       m.Mark(w.userData);
     }
+  if (state) state->Trace(m);
 }
 
 size_t Object::Bytes() const {
   return sizeof(Object) + props_.capacity() * sizeof(Property) +
-         (index_ ? index_->size() * 32 : 0);
+         (index_ ? index_->size() * 32 : 0) + (state ? state->Bytes() : 0);
 }
 
 void Scope::Trace(Marker& m) {

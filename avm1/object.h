@@ -48,6 +48,15 @@ struct Property {
   bool IsVirtual() const { return getter != nullptr; }
 };
 
+// What a native class keeps on its instances (an XML node's place in its
+// tree). Its constructor sets it on the object `new` made, so instances of
+// a script class extending it keep it too.
+struct NativeState {
+  virtual ~NativeState() = default;
+  virtual void Trace(Marker&) {}
+  virtual size_t Bytes() const = 0;
+};
+
 enum class Kind : uint8_t { Plain, Function, Array, Boolean, Number, String, Date, Error, Super, Host };
 
 class Object : public Cell {
@@ -85,6 +94,7 @@ class Object : public Cell {
     Value userData;
   };
   std::unique_ptr<std::unordered_map<Str*, Watch>> watches;
+  std::unique_ptr<NativeState> state;
 
  private:
   void Reindex();

@@ -23,16 +23,43 @@ uint32_t NextChar(std::string_view s, size_t& pos) {
   return code;
 }
 
-size_t CharCount(std::string_view s) {
-  size_t n = 0;
-  for (size_t pos = 0; pos < s.size(); ++n) NextChar(s, pos);
-  return n;
+std::vector<uint16_t> ToUtf16(std::string_view s) {
+  std::vector<uint16_t> units;
+  units.reserve(s.size());
+  for (size_t pos = 0; pos < s.size();) {
+    const size_t start = pos;
+    const uint32_t c = NextChar(s, pos);
+    if (c >= 0x80 && pos - start == 1) {
+      units.push_back(0xFFFD);  // a broken sequence
+    } else if (c < 0x10000) {
+      units.push_back(static_cast<uint16_t>(c));
+    } else {
+      units.push_back(static_cast<uint16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      units.push_back(static_cast<uint16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    }
+  }
+  return units;
 }
 
-size_t ByteOffset(std::string_view s, size_t index) {
-  size_t pos = 0;
-  for (size_t i = 0; i < index && pos < s.size(); ++i) NextChar(s, pos);
-  return pos;
+std::string FromUtf16(const uint16_t* units, size_t count) {
+  std::string out;
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t u = units[i];
+    const bool high = u >= 0xD800 && u < 0xDC00, low = u >= 0xDC00 && u < 0xE000;
+    if (high && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
+      AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00u));
+      ++i;
+    } else {
+      AppendUtf8(out, high || low ? 0xFFFD : u);
+    }
+  }
+  return out;
+}
+
+size_t Utf16Length(std::string_view s) {
+  size_t n = 0;
+  for (size_t pos = 0; pos < s.size();) n += NextChar(s, pos) < 0x10000 ? 1 : 2;
+  return n;
 }
 
 }  // namespace avm1

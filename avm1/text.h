@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/utf8.h"
 
@@ -12,8 +13,11 @@ namespace avm1 {
 
 // Decodes one character at `pos` and advances; a broken sequence yields its first byte.
 uint32_t NextChar(std::string_view s, size_t& pos);
-size_t CharCount(std::string_view s);
-// Byte offset of character `index` (clamped to the end).
-size_t ByteOffset(std::string_view s, size_t index);
+
+// Strings as scripts index them from SWF 6: UTF-16 code units. Writing
+// units back turns a lone surrogate into U+FFFD.
+std::vector<uint16_t> ToUtf16(std::string_view s);
+std::string FromUtf16(const uint16_t* units, size_t count);
+size_t Utf16Length(std::string_view s);
 
 }  // namespace avm1

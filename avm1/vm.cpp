@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "avm1/builtins/builtins.h"
 #include "avm1/conversions.h"
 #include "avm1/frame.h"
 #include "avm1/names.h"
+#include "avm1/text.h"
 
 namespace avm1 {
 
@@ -101,6 +104,15 @@ Function* Vm::DefineMethod(Object* on, std::string_view name, NativeFn fn, uint1
   return f;
 }
 
+void Vm::DefineAccessor(Object* on, std::string_view name, NativeFn get, NativeFn set, uint16_t flags) {
+  Function* getter = NewNative(std::move(get));
+  Function* setter = set ? NewNative(std::move(set)) : nullptr;
+  DefineValue(on, name, Value(), flags);
+  Property* p = on->FindOwn(Key(name));
+  p->getter = getter;
+  p->setter = setter;
+}
+
 Function* Vm::DefineClass(std::string_view name, NativeFn ctor, Object* prototype) {
   Function* f = NewNative(std::move(ctor), prototype);
   DefineValue(global_, name, Value::Obj(f));
@@ -126,6 +138,8 @@ bool Vm::Lookup(Object* obj, Str* key, const Value& self, Value& out, int depth)
   return false;
 }
 
+size_t Vm::StringLength(std::string_view s) const { return version_ >= 6 ? Utf16Length(s) : s.size(); }
+
 Value Vm::GetMember(const Value& target, Str* name) {
   Str* key = Key(name);
   Object* obj;
@@ -134,8 +148,7 @@ Value Vm::GetMember(const Value& target, Str* name) {
     case Type::Undefined:
     case Type::Null: return Value();
     case Type::String:
-      if (key == names_->length)
-        return Value::Number(static_cast<double>(target.AsStr()->text.size()));
+      if (key == names_->length) return Value::Number(static_cast<double>(StringLength(target.AsStr()->text)));
       obj = stringProto_;
       break;
     case Type::Number: obj = numberProto_; break;
@@ -143,7 +156,7 @@ Value Vm::GetMember(const Value& target, Str* name) {
     case Type::Object:
       obj = target.AsObject();
       if (obj->kind == Kind::String && key == names_->length && obj->internal.IsString())
-        return Value::Number(static_cast<double>(obj->internal.AsStr()->text.size()));
+        return Value::Number(static_cast<double>(StringLength(obj->internal.AsStr()->text)));
       if (obj->kind == Kind::Super) {
         auto* super = static_cast<SuperObject*>(obj);
         self = super->self;
@@ -165,6 +178,31 @@ Value Vm::GetMember(const Value& target, Str* name) {
     return Call(resolve, self, Args(&name, 1));
   }
   return Value();
+}
+
+void Vm::EnumerableNames(Object* obj, std::vector<Str*>& out) {
+  std::vector<Object*> chain;
+  for (Object* o = obj; o && chain.size() < 256; o = o->proto) chain.push_back(o);
+  std::unordered_set<Str*> seenKeys;
+  std::vector<std::vector<Str*>> levels(chain.size());
+  for (size_t i = 0; i < chain.size(); ++i) {
+    Object* o = chain[i];
+    std::vector<Str*> native;
+    o->NativeKeys(*this, native);
+    for (Str* n : native) levels[i].push_back(n);
+    for (const Property& p : o->Props())
+      if (!(p.flags & kDontEnum)) levels[i].push_back(p.name);
+  }
+  for (size_t i = chain.size(); i-- > 0;) {
+    for (Str* name : levels[i]) {
+      Str* key = Key(name);
+      bool shadowed = false;
+      for (size_t j = 0; j < i && !shadowed; ++j)
+        if (chain[j]->FindOwn(key)) shadowed = true;
+      if (shadowed || !seenKeys.insert(key).second) continue;
+      out.push_back(name);
+    }
+  }
 }
 
 bool Vm::HasProperty(Object* obj, Str* name) {
@@ -191,39 +229,52 @@ void Vm::SetMember(const Value& target, Str* name, const Value& value) {
     }
     return;
   }
-  Value v = value;
-  if (obj->watches) {
-    auto it = obj->watches->find(key);
-    if (it != obj->watches->end()) {
-      const Object::Watch w = it->second;
-      Value old;
-      if (Property* p = obj->FindOwn(key); p && !p->IsVirtual()) old = p->value;
-      const Value args[] = {Value::String(name), old, v, w.userData};
-      TempRoots keep(*this, {v, w.userData, Value::Obj(w.callback)});
-      obj->watches->erase(key);  // a watcher's own writes are not watched again
-      v = Call(Value::Obj(w.callback), target, Args(args, 4));
-      if (!obj->watches) obj->watches = std::make_unique<std::unordered_map<Str*, Object::Watch>>();
-      obj->watches->emplace(key, w);
-    }
-  }
-  if (obj->SetNative(*this, key, v)) return;
-  if (Property* p = obj->FindOwn(key)) {
-    if (p->IsVirtual()) {
-      if (p->setter) Call(Value::Obj(p->setter), Value::Obj(obj), Args(&v, 1));
-    } else if (!(p->flags & kReadOnly)) {
-      p->value = v;
-    }
-    return;
-  }
-  int depth = 0;
-  for (Object* o = obj->proto; o && depth < kMaxProtoDepth; o = o->proto, ++depth) {
-    if (Property* p = o->FindOwn(key); p && p->IsVirtual()) {
-      if (p->setter) Call(Value::Obj(p->setter), Value::Obj(obj), Args(&v, 1));
+  const auto store = [&](const Value& v) {
+    if (obj->SetNative(*this, key, v)) return;
+    if (Property* p = obj->FindOwn(key)) {
+      if (p->IsVirtual()) {
+        if (p->setter) Call(Value::Obj(p->setter), Value::Obj(obj), Args(&v, 1));
+      } else if (!(p->flags & kReadOnly)) {
+        p->value = v;
+      }
       return;
     }
+    int depth = 0;
+    for (Object* o = obj->proto; o && depth < kMaxProtoDepth; o = o->proto, ++depth) {
+      if (Property* p = o->FindOwn(key); p && p->IsVirtual()) {
+        if (p->setter) Call(Value::Obj(p->setter), Value::Obj(obj), Args(&v, 1));
+        return;
+      }
+    }
+    heap_.Charge(sizeof(Property));
+    obj->AddOwn(name, key, v);
+  };
+  const auto watch = obj->watches ? obj->watches->find(key) : std::unordered_map<Str*, Object::Watch>::iterator();
+  if (!obj->watches || watch == obj->watches->end()) return store(value);
+  // The watcher's result is stored; a watcher that throws leaves undefined.
+  // Its own writes are not watched again.
+  const Object::Watch w = watch->second;
+  Value old;  // what the name reads now, the prototype's value included
+  int depth = 0;
+  for (Object* o = obj; o && depth < kMaxProtoDepth; o = o->proto, ++depth)
+    if (Property* p = o->FindOwn(key)) {
+      if (!p->IsVirtual()) old = p->value;
+      break;
+    }
+  const Value args[] = {Value::String(name), old, value, w.userData};
+  TempRoots keep(*this, {value, w.userData, Value::Obj(w.callback)});
+  obj->watches->erase(key);
+  Value v;
+  std::optional<ScriptThrow> thrown;
+  try {
+    v = Call(Value::Obj(w.callback), target, Args(args, 4));
+  } catch (const ScriptThrow& t) {
+    thrown = t;
   }
-  heap_.Charge(sizeof(Property));
-  obj->AddOwn(name, key, v);
+  if (!obj->watches) obj->watches = std::make_unique<std::unordered_map<Str*, Object::Watch>>();
+  obj->watches->emplace(key, w);
+  store(v);
+  if (thrown) throw *thrown;
 }
 
 bool Vm::DeleteMember(Object* obj, Str* name) {

@@ -106,6 +106,10 @@ class Vm {
   // A global constructor `name` with its prototype (whose __proto__ is
   // `parentProto`, Object.prototype when null). Returns the constructor.
   Function* DefineClass(std::string_view name, NativeFn ctor, Object* prototype);
+  // A property served by native functions, as addProperty makes it; a null
+  // setter leaves it read-only.
+  void DefineAccessor(Object* on, std::string_view name, NativeFn get, NativeFn set = nullptr,
+                      uint16_t flags = kDontEnum);
   // Sets a plain property, bypassing setters and watchers.
   void DefineValue(Object* on, std::string_view name, const Value& v, uint16_t flags = kDontEnum);
 
@@ -116,6 +120,9 @@ class Vm {
   void SetMember(const Value& obj, Str* name, const Value& v);
   void SetMember(const Value& obj, std::string_view name, const Value& v) { SetMember(obj, heap_.Intern(name), v); }
   bool HasProperty(Object* obj, Str* name);
+  // The names for..in visits, last first: own enumerable names after the
+  // prototype's, each once.
+  void EnumerableNames(Object* obj, std::vector<Str*>& out);
   bool DeleteMember(Object* obj, Str* name);
   // Calls fn with self and args; raises ScriptThrow on a script throw.
   Value Call(const Value& fn, const Value& self, const Args& args, Object* superBase = nullptr);
@@ -134,6 +141,8 @@ class Vm {
   int32_t ToInt32(const Value& v);
   Object* ToObject(const Value& v);  // boxes primitives; null for undefined/null
   const char* TypeOf(const Value& v) const;
+  // A string's length as scripts see it: bytes before SWF 6, UTF-16 units after.
+  size_t StringLength(std::string_view s) const;
   // An object's valueOf() (undefined when it has none); other values as they are.
   Value ValueOf(const Value& v);
   bool LooseEquals(const Value& a, const Value& b);

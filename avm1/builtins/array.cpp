@@ -116,12 +116,14 @@ Value SortOn(Vm& vm, const Value& self, const Args& args) {
 
 Value Splice(Vm& vm, const Value& self, const Args& args) {
   ArrayObject* a = Self(self);
-  if (!a || args.size() == 0) return Value();
+  // An undefined start, or an undefined or negative count, does nothing.
+  if (!a || args.size() == 0 || args[0].IsUndefined()) return Value();
   auto& items = a->items;
   const size_t start = Clamp(vm, args[0], items.size(), 0);
   size_t count = items.size() - start;
   if (args.size() > 1) {
     const double n = vm.ToNumber(args[1]);
+    if (args[1].IsUndefined() || n < 0) return Value();
     count = n > 0 ? std::min(static_cast<size_t>(n), count) : 0;
   }
   std::vector<Value> removed(items.begin() + static_cast<ptrdiff_t>(start),

@@ -22,8 +22,17 @@ void InstallDate(Vm& vm);
 void InstallBroadcaster(Vm& vm);
 void InstallError(Vm& vm);
 void InstallRefused(Vm& vm);
+void InstallXml(Vm& vm);
+void InstallExternal(Vm& vm);
+void InstallGeom(Vm& vm);
 
 // Small helpers the built-ins share.
+
+// The object `path` ("flash.geom") names under _global, made where missing.
+Object* Package(Vm& vm, std::string_view path);
+// Text with the five XML special characters as entities.
+std::string EscapeXml(const std::string& s);
+
 inline double ArgNumber(Vm& vm, const Args& args, size_t i, double fallback) {
   return i < args.size() && !args[i].IsUndefined() ? vm.ToNumber(args[i]) : fallback;
 }

@@ -53,10 +53,11 @@ void InstallMath(Vm& vm) {
   vm.DefineMethod(math, "atan2", Binary<std::atan2>);
   vm.DefineMethod(math, "pow", Binary<std::pow>);
   // No argument gives the identity (Infinity for min); one alone gives NaN.
+  // Only the first two arguments count.
   const auto extreme = [](bool max) {
     return [max](Vm& vm, const Value&, const Args& args) {
       double r = max ? -INFINITY : INFINITY;
-      for (const double d : Numbers(vm, args, args.size() == 1 ? 2 : args.size())) {
+      for (const double d : Numbers(vm, args, args.size() == 0 ? 0 : 2)) {
         if (std::isnan(d)) return Value::Number(NAN);
         r = max ? std::max(r, d) : std::min(r, d);
       }
@@ -65,7 +66,8 @@ void InstallMath(Vm& vm) {
   };
   vm.DefineMethod(math, "max", extreme(true));
   vm.DefineMethod(math, "min", extreme(false));
-  vm.DefineMethod(math, "random", [](Vm& vm, const Value&, const Args&) {
+  vm.DefineMethod(math, "random", [](Vm& vm, const Value&, const Args& args) {
+    Numbers(vm, args, std::min<size_t>(args.size(), 2));  // converted, as Flash Player does, and unused
     return Value::Number(static_cast<double>(vm.NextRandom() >> 8) / 16777216.0);
   });
 }

@@ -63,9 +63,13 @@ void InstallNumber(Vm& vm) {
 
 void InstallBoolean(Vm& vm) {
   Object* proto = vm.NewObject();
-  vm.DefineClass("Boolean", Boxing(Kind::Boolean, "Boolean", [](Vm& vm, const Args& args) {
+  const NativeFn box = Boxing(Kind::Boolean, "Boolean", [](Vm& vm, const Args& args) {
     return Value::Bool(args.size() && vm.ToBoolean(args[0]));
-  }), proto);
+  });
+  // Called as a function with no argument, Boolean() gives undefined.
+  vm.DefineClass("Boolean", [box](Vm& vm, const Value& self, const Args& args) {
+    return args.size() == 0 && !vm.Constructing(self) ? Value() : box(vm, self, args);
+  }, proto);
   vm.DefineMethod(proto, "valueOf", [](Vm&, const Value& self, const Args&) { return Primitive(self, Kind::Boolean); });
   vm.DefineMethod(proto, "toString", [](Vm& vm, const Value& self, const Args&) {
     return vm.NewString(vm.ToBoolean(Primitive(self, Kind::Boolean)) ? "true" : "false");

@@ -10,25 +10,20 @@ namespace avm1 {
 
 namespace {
 
-using Chars = std::vector<uint32_t>;
+// A string as its methods index it: bytes before SWF 6, UTF-16 units after.
+using Chars = std::vector<uint16_t>;
 
 Chars Decode(Vm& vm, const std::string& s) {
-  Chars out;
-  out.reserve(s.size());
-  if (vm.Version() < 6) {
-    for (unsigned char c : s) out.push_back(c);
-    return out;
-  }
-  for (size_t pos = 0; pos < s.size();) out.push_back(NextChar(s, pos));
-  return out;
+  if (vm.Version() >= 6) return ToUtf16(s);
+  return Chars(s.begin(), s.end());
 }
 
 Value Encode(Vm& vm, const Chars& c, size_t from, size_t to) {
+  to = std::min(to, c.size());
+  if (from >= to) return vm.NewString("");
+  if (vm.Version() >= 6) return vm.NewString(FromUtf16(c.data() + from, to - from));
   std::string out;
-  for (size_t i = from; i < to && i < c.size(); ++i) {
-    if (vm.Version() < 6) out.push_back(static_cast<char>(c[i]));
-    else AppendUtf8(out, c[i]);
-  }
+  for (size_t i = from; i < to; ++i) out.push_back(static_cast<char>(c[i]));
   return vm.NewString(std::move(out));
 }
 
@@ -37,11 +32,8 @@ std::string ThisString(Vm& vm, const Value& self) {
   return vm.ToString(self);
 }
 
-double Integer(Vm& vm, const Value& v, double fallback) {
-  if (v.IsUndefined()) return fallback;
-  const double d = vm.ToNumber(v);
-  return std::isnan(d) ? 0 : std::trunc(d);
-}
+// An index or count: wrapped to 32 bits as Flash Player reads them.
+double Integer(Vm& vm, const Value& v, double fallback) { return v.IsUndefined() ? fallback : vm.ToInt32(v); }
 
 size_t ClampIndex(double d, size_t size) {
   return static_cast<size_t>(std::clamp(d, 0.0, static_cast<double>(size)));
@@ -61,26 +53,20 @@ ptrdiff_t Find(const Chars& s, const Chars& what, size_t from, bool last) {
 
 Value Split(Vm& vm, const Value& self, const Args& args) {
   const Chars s = Decode(vm, ThisString(vm, self));
+  // An undefined separator gives the whole string, whatever the limit.
+  if (args[0].IsUndefined()) return Value::Obj(vm.NewArray({Encode(vm, s, 0, s.size())}));
+  const double limit = args[1].IsUndefined() ? 4294967295.0 : std::max(0, vm.ToInt32(args[1]));
+  const Chars sep = Decode(vm, vm.ToString(args[0]));
   std::vector<Value> parts;
-  const double limit = args[1].IsUndefined() ? 4294967295.0 : vm.ToNumber(args[1]);
-  if (args[0].IsUndefined()) {
-    parts.push_back(Encode(vm, s, 0, s.size()));
+  if (sep.empty()) {
+    for (size_t i = 0; i < s.size(); ++i) parts.push_back(Encode(vm, s, i, i + 1));
   } else {
-    const Chars sep = Decode(vm, vm.ToString(args[0]));
-    if (sep.empty()) {
-      for (size_t i = 0; i < s.size(); ++i) parts.push_back(Encode(vm, s, i, i + 1));
-    } else {
-      size_t start = 0;
-      for (;;) {
-        const ptrdiff_t at = Find(s, sep, start, false);
-        if (at < 0) break;
-        parts.push_back(Encode(vm, s, start, static_cast<size_t>(at)));
-        start = static_cast<size_t>(at) + sep.size();
-      }
-      parts.push_back(Encode(vm, s, start, s.size()));
-    }
+    size_t start = 0;
+    for (ptrdiff_t at; (at = Find(s, sep, start, false)) >= 0; start = static_cast<size_t>(at) + sep.size())
+      parts.push_back(Encode(vm, s, start, static_cast<size_t>(at)));
+    parts.push_back(Encode(vm, s, start, s.size()));
   }
-  if (limit >= 0 && limit < static_cast<double>(parts.size())) parts.resize(static_cast<size_t>(limit));
+  if (limit < static_cast<double>(parts.size())) parts.resize(static_cast<size_t>(limit));
   return Value::Obj(vm.NewArray(std::move(parts)));
 }
 
@@ -99,8 +85,13 @@ void InstallString(Vm& vm) {
     return s;
   }, proto);
   vm.DefineMethod(ctor, "fromCharCode", [](Vm& vm, const Value&, const Args& args) {
+    // Flash Player's strings end at a NUL, so a 0 ends this one.
     Chars c;
-    for (const Value& v : args) c.push_back(static_cast<uint32_t>(vm.ToInt32(v)) & 0xFFFF);
+    for (const Value& v : args) {
+      const auto unit = static_cast<uint16_t>(vm.ToInt32(v) & 0xFFFF);
+      if (unit == 0) break;
+      c.push_back(unit);
+    }
     return Encode(vm, c, 0, c.size());
   });
   const NativeFn value = [](Vm& vm, const Value& self, const Args&) { return vm.NewString(ThisString(vm, self)); };
@@ -108,14 +99,15 @@ void InstallString(Vm& vm) {
   vm.DefineMethod(proto, "valueOf", value);
   vm.DefineMethod(proto, "charAt", [](Vm& vm, const Value& self, const Args& args) {
     const Chars s = Decode(vm, ThisString(vm, self));
-    const double i = Integer(vm, args[0], 0);
+    const double i = vm.ToInt32(args[0]);
     if (i < 0 || i >= static_cast<double>(s.size())) return vm.NewString("");
     return Encode(vm, s, static_cast<size_t>(i), static_cast<size_t>(i) + 1);
   });
   vm.DefineMethod(proto, "charCodeAt", [](Vm& vm, const Value& self, const Args& args) {
     const Chars s = Decode(vm, ThisString(vm, self));
-    const double i = Integer(vm, args[0], 0);
-    if (i < 0 || i >= static_cast<double>(s.size())) return Value::Number(NAN);
+    const double i = vm.ToInt32(args[0]);
+    if (i < 0) return Value::Number(NAN);
+    if (i >= static_cast<double>(s.size())) return Value::Number(vm.Version() < 6 ? 0 : NAN);  // SWF 5 reads the NUL
     return Value::Number(s[static_cast<size_t>(i)]);
   });
   vm.DefineMethod(proto, "concat", [](Vm& vm, const Value& self, const Args& args) {
@@ -124,11 +116,14 @@ void InstallString(Vm& vm) {
     return vm.NewString(std::move(out));
   });
   const auto indexOf = [](bool last) {
+    // The start wraps to 32 bits; past the end nothing is found.
     return [last](Vm& vm, const Value& self, const Args& args) {
+      if (args.size() == 0) return Value();
       const Chars s = Decode(vm, ThisString(vm, self));
       const Chars what = Decode(vm, vm.ToString(args[0]));
-      double from = Integer(vm, args[1], last ? static_cast<double>(s.size()) : 0);
+      double from = args[1].IsUndefined() ? (last ? static_cast<double>(s.size()) : 0) : vm.ToInt32(args[1]);
       if (last && from < 0) return Value::Number(-1);
+      if (!last && from > static_cast<double>(s.size())) return Value::Number(-1);
       from = std::clamp(from, 0.0, static_cast<double>(s.size()));
       return Value::Number(static_cast<double>(Find(s, what, static_cast<size_t>(from), last)));
     };
@@ -136,6 +131,7 @@ void InstallString(Vm& vm) {
   vm.DefineMethod(proto, "indexOf", indexOf(false));
   vm.DefineMethod(proto, "lastIndexOf", indexOf(true));
   vm.DefineMethod(proto, "slice", [](Vm& vm, const Value& self, const Args& args) {
+    if (args.size() == 0) return Value();
     const Chars s = Decode(vm, ThisString(vm, self));
     const double n = static_cast<double>(s.size());
     double from = Integer(vm, args[0], 0), to = Integer(vm, args[1], n);
@@ -145,6 +141,7 @@ void InstallString(Vm& vm) {
     return a < b ? Encode(vm, s, a, b) : vm.NewString("");
   });
   vm.DefineMethod(proto, "substring", [](Vm& vm, const Value& self, const Args& args) {
+    if (args.size() == 0) return Value();
     const Chars s = Decode(vm, ThisString(vm, self));
     size_t a = ClampIndex(Integer(vm, args[0], 0), s.size());
     size_t b = ClampIndex(Integer(vm, args[1], static_cast<double>(s.size())), s.size());
@@ -152,12 +149,19 @@ void InstallString(Vm& vm) {
     return Encode(vm, s, a, b);
   });
   vm.DefineMethod(proto, "substr", [](Vm& vm, const Value& self, const Args& args) {
+    if (args.size() == 0) return Value();
     const Chars s = Decode(vm, ThisString(vm, self));
     const double n = static_cast<double>(s.size());
     double from = Integer(vm, args[0], 0);
     if (from < 0) from += n;
     const size_t a = ClampIndex(from, s.size());
-    const double length = Integer(vm, args[1], n);
+    double length = Integer(vm, args[1], n);
+    // A negative length counts back from the end, and Flash Player gives
+    // nothing where that reaches the last character.
+    if (length < 0) {
+      length += n;
+      if (static_cast<double>(a) + length >= n) return vm.NewString("");
+    }
     if (length <= 0) return vm.NewString("");
     return Encode(vm, s, a, a + ClampIndex(length, s.size() - a));
   });
@@ -165,10 +169,10 @@ void InstallString(Vm& vm) {
   const auto changeCase = [](bool upper) {
     return [upper](Vm& vm, const Value& self, const Args&) {
       Chars s = Decode(vm, ThisString(vm, self));
-      for (uint32_t& c : s) {
+      for (uint16_t& c : s) {
         const bool ascii = c < 128, latin = c >= 0xC0 && c <= 0xFE && c != 0xD7 && c != 0xF7;
-        if (upper && ((ascii && c >= 'a' && c <= 'z') || (latin && c >= 0xE0))) c -= 32;
-        else if (!upper && ((ascii && c >= 'A' && c <= 'Z') || (latin && c <= 0xDE))) c += 32;
+        if (upper && ((ascii && c >= 'a' && c <= 'z') || (latin && c >= 0xE0))) c = static_cast<uint16_t>(c - 32);
+        else if (!upper && ((ascii && c >= 'A' && c <= 'Z') || (latin && c <= 0xDE))) c = static_cast<uint16_t>(c + 32);
       }
       return Encode(vm, s, 0, s.size());
     };
