@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "swf/scriptClip.h"
+#include "swf/scriptSound.h"
 
 namespace swf {
 
@@ -54,11 +55,17 @@ Player::Player(std::shared_ptr<const Document> document, PlayerOutput output)
     : doc_(document), output_(std::move(output)), renderer_(std::move(document)) {
   vm_ = std::make_unique<avm1::Vm>(std::max<int>(doc_->header.version, 1), *this);
   InstallDisplayClasses(*this);
+  InstallSound(*this);
 }
 
 Player::~Player() {
   live_.clear();
   root_.clip.reset();
+}
+
+void Player::SetScriptSounds(SoundChannels* sounds) {
+  for (SoundObject* sound : soundObjects_) sound->DropChannel();
+  scriptSounds_ = sounds;
 }
 
 int Player::TotalFrames() const { return doc_->header.PlayableFrames(); }

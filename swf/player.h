@@ -18,6 +18,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,10 +33,36 @@ inline constexpr size_t kMaxInstances = 100000;
 
 // Told of each frame a timeline enters as the player ticks, the root's and
 // every sprite's alike (`frame` 0-based); sounds start from here.
+class SoundObject;
+
 class FrameListener {
  public:
   virtual ~FrameListener() = default;
   virtual void FrameEntered(const Timeline& timeline, int frame) = 0;
+};
+
+// One script Sound object's own sounds, played by whatever plays the
+// movie's sound (see SoundChannels).
+class SoundChannel {
+ public:
+  virtual ~SoundChannel() = default;
+  // False when the movie exports no playable sound by that name.
+  virtual bool Attach(const std::string& name) = 0;
+  virtual void Start(double offsetSeconds, int loops) = 0;
+  // Stops what this channel started; with a name, every instance of that sound.
+  virtual void Stop(const std::string& name) = 0;
+  virtual void SetLevels(const SoundLevels& levels) = 0;
+  virtual double PositionMs() const = 0;  // of the instance started last
+  virtual double DurationMs() const = 0;  // of the attached sound
+  // Called on the player's thread when an instance it started played to its end.
+  std::function<void()> completed;
+};
+
+// Makes the channels of script Sound objects: the movie's sound, while it plays.
+class SoundChannels {
+ public:
+  virtual ~SoundChannels() = default;
+  virtual std::unique_ptr<SoundChannel> NewChannel() = 0;
 };
 
 // What the movie's scripts say to the world outside.
@@ -84,6 +111,9 @@ class Player : public avm1::Host {
 
   // The listener stays the caller's; nullptr tells no one.
   void SetFrameListener(FrameListener* listener) { listener_ = listener; }
+  // Where script Sound objects play (the caller's; nullptr: they stay
+  // silent). Set it to nullptr before `sounds` goes.
+  void SetScriptSounds(SoundChannels* sounds);
 
   // ---- For the script objects (swf/scriptClip.cpp and friends).
   avm1::Vm& vm() { return *vm_; }
@@ -118,6 +148,12 @@ class Player : public avm1::Host {
   void StartDrag(DisplayObject& obj, bool lockCenter, const double* rect);
   void StopDrag() override;
   avm1::Object* Listeners(const char* owner);  // Key and Mouse listener arrays, made lazily
+  // Script Sound objects: the channels they play through come and go with
+  // the movie's sound; the global levels are those of `new Sound()`.
+  SoundChannels* ScriptSounds() const { return scriptSounds_; }
+  void AddSoundObject(SoundObject* sound) { soundObjects_.insert(sound); }
+  void RemoveSoundObject(SoundObject* sound) { soundObjects_.erase(sound); }
+  SoundLevels& GlobalSound() { return globalSound_; }
 
  private:
   // A script waiting to run: actions, or an event (clip actions then handler).
@@ -176,6 +212,10 @@ class Player : public avm1::Host {
 
   std::shared_ptr<const Document> doc_;
   PlayerOutput output_;
+  // Before the machine, whose objects leave this set as they go.
+  std::set<SoundObject*> soundObjects_;
+  SoundChannels* scriptSounds_ = nullptr;
+  SoundLevels globalSound_;
   std::unique_ptr<avm1::Vm> vm_;
   DisplayObject root_;
   bool started_ = false;
