@@ -791,7 +791,8 @@ Exit Interpreter::Run(size_t begin, size_t end) {
         const double depth = PopNumber();
         const std::string name = vm.ToString(Pop());
         Object* clip = ClipOrTarget(Pop());
-        if (clip && std::isfinite(depth)) vm.host_.CloneSprite(clip, name, ToFrameInt(depth));
+        if (clip && std::isfinite(depth))  // depths span the 32-bit range; the host bounds them
+          vm.host_.CloneSprite(clip, name, static_cast<int>(std::clamp(depth, -2147483648.0, 2147483647.0)));
         break;
       }
       case op::RemoveSprite: {

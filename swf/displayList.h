@@ -20,6 +20,7 @@ class ClipObject;
 
 inline constexpr int kScriptDepthBase = 16384;
 inline constexpr int kMaxScriptDepth = 2130690045;  // scripts place below this
+inline constexpr int kMaxRemovableDepth = 2130690032;  // and remove only below this
 
 // How loud a clip's sounds play, as the script Sound object sets and reads
 // it: the volume and how much of each source channel goes to each speaker

@@ -444,6 +444,7 @@ ClipObject* Player::ObjectOf(DisplayObject& obj) {
 
 DisplayObject* Player::Find(avm1::Object* clip) {
   auto* object = dynamic_cast<ClipObject*>(clip);
+  object = object ? object->Current() : nullptr;
   return object ? object->display() : nullptr;
 }
 
@@ -553,8 +554,9 @@ void Player::CallFrame(avm1::Object* clip, const avm1::Value& frame) {
 
 void Player::CloneSprite(avm1::Object* clip, const std::string& name, int depth) {
   DisplayObject* obj = Find(clip);
-  if (!obj || depth < -kScriptDepthBase || depth >= kMaxScriptDepth) return;
-  if (DisplayObject* copy = Duplicate(*obj, name, depth + kScriptDepthBase)) Construct(*copy);
+  // The action's depth is already the display list's (compilers add the base).
+  if (!obj || depth < 0 || depth >= kMaxScriptDepth + kScriptDepthBase) return;
+  if (DisplayObject* copy = Duplicate(*obj, name, depth)) Construct(*copy);
 }
 
 void Player::RemoveSprite(avm1::Object* clip) {
@@ -563,7 +565,7 @@ void Player::RemoveSprite(avm1::Object* clip) {
 
 // Scripts remove only what sits at a script's depths; the timeline's own stay.
 void Player::RemoveByScript(DisplayObject& obj) {
-  if (obj.parent && obj.depth >= kScriptDepthBase && obj.depth < kScriptDepthBase + kMaxScriptDepth) Remove(obj);
+  if (obj.parent && obj.depth >= kScriptDepthBase && obj.depth < kScriptDepthBase + kMaxRemovableDepth) Remove(obj);
 }
 
 void Player::StartDrag(avm1::Object* clip, bool lockCenter, const double* rect) {

@@ -19,6 +19,7 @@ ClipObject* SelfObject(const Value& self) { return dynamic_cast<ClipObject*>(sel
 
 DisplayObject* Self(const Value& self) {
   ClipObject* object = SelfObject(self);
+  object = object ? object->Current() : nullptr;
   return object ? object->display() : nullptr;
 }
 
