@@ -345,6 +345,14 @@ void Player::Construct(DisplayObject& obj) {
 void Player::Remove(DisplayObject& obj) {
   DisplayObject* parent = obj.parent;
   const int depth = obj.depth;
+  if (focus_ && parent) {  // told while it is still on the stage; its handlers may change the list
+    const uint64_t serial = obj.serial, parentSerial = parent->serial;
+    Hidden(obj);
+    parent = Live(parentSerial);
+    if (!parent) return;
+    auto it = parent->clip->list.find(depth);
+    if (it == parent->clip->list.end() || it->second.serial != serial) return;
+  }
   Forget(obj);
   if (parent && parent->clip) parent->clip->list.erase(depth);
 }
@@ -582,6 +590,7 @@ void Player::MarkRoots(avm1::Marker& marker) {
   for (const auto& queue : queues_)
     for (const Job& job : queue) marker.Mark(job.object);
   for (const auto& [name, list] : listeners_) marker.Mark(list);
+  marker.Mark(focus_);
 }
 
 void Player::MarkObjects(const DisplayObject& obj, avm1::Marker& marker) {

@@ -148,6 +148,12 @@ class Player : public avm1::Host {
   void StartDrag(DisplayObject& obj, bool lockCenter, const double* rect);
   void StopDrag() override;
   avm1::Object* Listeners(const char* owner);  // Key and Mouse listener arrays, made lazily
+  // The object with the keyboard focus (Selection), or null. SetFocus tells
+  // the old and the new one and Selection's listeners; a focused object that
+  // leaves the stage or hides loses it.
+  ClipObject* Focus() const { return focus_; }
+  void SetFocus(ClipObject* object);
+  void Hidden(DisplayObject& obj);
   // Script Sound objects: the channels they play through come and go with
   // the movie's sound; the global levels are those of `new Sound()`.
   SoundChannels* ScriptSounds() const { return scriptSounds_; }
@@ -207,7 +213,7 @@ class Player : public avm1::Host {
   void PointerEvent(DisplayObject& target, uint32_t event, uint16_t condition);
   void RefreshButtonStates(DisplayObject& obj, const DisplayObject* over, int level);
   void QueueKeyPress(DisplayObject& obj, int key, int level);
-  void Broadcast(const char* owner, const char* message);
+  void Broadcast(const char* owner, const char* message, std::initializer_list<avm1::Value> args = {});
   void Drag();
 
   std::shared_ptr<const Document> doc_;
@@ -247,6 +253,7 @@ class Player : public avm1::Host {
   bool dragConstrained_ = false;
   double dragRect_[4] = {};
   std::map<std::string, avm1::Object*> listeners_;
+  ClipObject* focus_ = nullptr;
 };
 
 // One call for tools and tests: frame `frame` of `movie`, the picture after

@@ -231,7 +231,10 @@ bool ClipObject::SetNative(Vm& vm, avm1::Str* key, const Value& v) {
     case Prop::Alpha:
       if (number(n)) obj.color.mult[3] = n * 256 / 100;
       break;
-    case Prop::Visible: obj.visible = vm.ToBoolean(v); break;
+    case Prop::Visible:
+      obj.visible = vm.ToBoolean(v);
+      if (!obj.visible) player_.Hidden(obj);
+      break;
     case Prop::Width:
     case Prop::Height: {
       SwfRect r;

@@ -39,6 +39,8 @@ class ClipObject final : public avm1::Object {
     bool open = false;            // a path of the current fill is open
     int32_t startX = 0, startY = 0;
   } pen;
+  // A text field's selection, in characters: [begin, end); the caret is at end.
+  size_t selectionBegin = 0, selectionEnd = 0;
 
  private:
   Player& player_;
@@ -54,6 +56,6 @@ std::string TargetPath(const DisplayObject& obj);
 // Installs MovieClip, Button and the stage objects (Key, Mouse, Stage, Color,
 // System.capabilities) into the player's machine.
 void InstallDisplayClasses(Player& player);
-void InstallStageObjects(Player& player);
+void InstallStageObjects(Player& player, avm1::Object* textPrototype);
 
 }  // namespace swf

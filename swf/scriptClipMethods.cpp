@@ -451,11 +451,14 @@ void InstallDisplayClasses(Player& player) {
   for (const char* name : {"getDepth", "swapDepths", "getBounds", "getRect", "localToGlobal", "globalToLocal", "hitTest"})
     vm.DefineValue(buttonProto, name, vm.GetMember(Value::Obj(clipProto), name));
   vm.DefineClass("Button", [](Vm&, const Value&, const Args&) { return Value(); }, buttonProto);
+  // Settings scripts read before any is set.
+  for (avm1::Object* proto : {clipProto, buttonProto}) vm.DefineValue(proto, "useHandCursor", Value::Bool(true));
   avm1::Object* textProto = vm.NewObject();
+  vm.DefineValue(textProto, "mouseWheelEnabled", Value::Bool(true));
   for (const char* name : {"getDepth", "swapDepths", "removeMovieClip"})
     vm.DefineValue(textProto, name, vm.GetMember(Value::Obj(clipProto), name));
   vm.DefineClass("TextField", [](Vm&, const Value&, const Args&) { return Value(); }, textProto);
-  InstallStageObjects(player);
+  InstallStageObjects(player, textProto);
 }
 
 }  // namespace swf

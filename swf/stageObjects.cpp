@@ -1,5 +1,6 @@
 // The player's own objects for scripts: Key and Mouse (their state and
-// listeners), Stage, Color and System.capabilities with fixed values.
+// listeners), Selection (the focus and a text field's selection), Stage,
+// Color and System.capabilities with fixed values.
 #include <algorithm>
 #include <cmath>
 
@@ -61,6 +62,87 @@ void InstallMouse(Vm& vm) {
   vm.DefineMethod(mouse, "hide", [](Vm&, const Value&, const Args&) { return Value::Number(1); });
   DefineListeners(vm, mouse, "Mouse");
   vm.DefineValue(vm.Global(), "Mouse", Value::Obj(mouse));
+}
+
+// What can take the focus: text fields, buttons, and clips that ask for it
+// (focusEnabled) or act as buttons; nothing hidden.
+bool Focusable(Vm& vm, ClipObject& object) {
+  const DisplayObject* obj = object.display();
+  if (!obj || !obj->visible) return false;
+  if (obj->field || (obj->ch && obj->ch->kind == CharacterKind::Button)) return true;
+  const Value self = Value::Obj(&object);
+  if (vm.ToBoolean(vm.GetMember(self, "focusEnabled"))) return true;
+  for (const char* handler : {"onPress", "onRelease", "onReleaseOutside", "onRollOver", "onRollOut", "onDragOver", "onDragOut"})
+    if (avm1::IsCallable(vm.GetMember(self, handler))) return true;
+  return false;
+}
+
+// The focused text field's script object, or null.
+ClipObject* FocusedField(Vm& vm) {
+  ClipObject* focus = PlayerOf(vm).Focus();
+  return focus && focus->display() && focus->display()->field ? focus : nullptr;
+}
+
+void InstallSelection(Vm& vm) {
+  avm1::Object* selection = vm.NewObject();
+  vm.DefineMethod(selection, "getFocus", [](Vm& vm, const Value&, const Args&) {
+    ClipObject* focus = PlayerOf(vm).Focus();
+    return focus && focus->display() ? vm.NewString(TargetPath(*focus->display())) : Value::Null();
+  });
+  vm.DefineMethod(selection, "setFocus", [](Vm& vm, const Value&, const Args& args) {
+    Player& player = PlayerOf(vm);
+    if (args[0].IsUndefined() || args[0].IsNull()) {
+      player.SetFocus(nullptr);
+      return Value::Bool(true);
+    }
+    avm1::Object* target = args[0].IsString() ? vm.ResolveTarget(vm.CurrentTarget(), args[0].AsStr()->text)
+                                              : args[0].ObjectOrNull();
+    auto* object = dynamic_cast<ClipObject*>(target);
+    if (!object || !Focusable(vm, *object)) return Value::Bool(false);
+    if (TextField* field = object->display()->field.get()) {  // a field takes the focus with all its text selected
+      object->selectionBegin = 0;
+      object->selectionEnd = DecodeText(field->Text(), true).size();
+    }
+    player.SetFocus(object);
+    return Value::Bool(true);
+  });
+  const auto index = [](size_t ClipObject::*which) {
+    return [which](Vm& vm, const Value&, const Args&) {
+      ClipObject* field = FocusedField(vm);
+      return Value::Number(field ? static_cast<double>(field->*which) : -1);
+    };
+  };
+  vm.DefineMethod(selection, "getBeginIndex", index(&ClipObject::selectionBegin));
+  vm.DefineMethod(selection, "getEndIndex", index(&ClipObject::selectionEnd));
+  vm.DefineMethod(selection, "getCaretIndex", index(&ClipObject::selectionEnd));
+  vm.DefineMethod(selection, "setSelection", [](Vm& vm, const Value&, const Args& args) {
+    ClipObject* field = FocusedField(vm);
+    if (!field) return Value();
+    const double length = static_cast<double>(DecodeText(field->display()->field->Text(), true).size());
+    const auto at = [&](const Value& v) { return static_cast<size_t>(std::clamp<double>(vm.ToInt32(v), 0, length)); };
+    field->selectionBegin = at(args[0]);
+    field->selectionEnd = std::max(field->selectionBegin, at(args[1]));
+    return Value();
+  });
+  DefineListeners(vm, selection, "Selection");
+  vm.DefineValue(vm.Global(), "Selection", Value::Obj(selection));
+}
+
+// TextField.replaceSel: the selection becomes the text given, the caret after it.
+void InstallTextSelection(Vm& vm, avm1::Object* textPrototype) {
+  vm.DefineMethod(textPrototype, "replaceSel", [](Vm& vm, const Value& self, const Args& args) {
+    auto* object = dynamic_cast<ClipObject*>(self.ObjectOrNull());
+    if (!object || !object->display() || !object->display()->field || args.size() == 0) return Value();
+    TextField& field = *object->display()->field;
+    std::u32string text = DecodeText(field.Text(), true);
+    const size_t begin = std::min(object->selectionBegin, text.size());
+    const size_t end = std::clamp(object->selectionEnd, begin, text.size());
+    const std::u32string with = DecodeText(vm.ToString(args[0]), true);
+    text.replace(begin, end - begin, with);
+    field.SetText(EncodeUtf8(text));
+    object->selectionBegin = object->selectionEnd = begin + with.size();
+    return Value();
+  });
 }
 
 void InstallStage(Vm& vm, const Document& doc) {
@@ -161,9 +243,11 @@ void InstallColor(Vm& vm) {
 
 }  // namespace
 
-void InstallStageObjects(Player& player) {
+void InstallStageObjects(Player& player, avm1::Object* textPrototype) {
   Vm& vm = player.vm();
   InstallKey(vm);
+  InstallSelection(vm);
+  InstallTextSelection(vm, textPrototype);
   InstallMouse(vm);
   InstallStage(vm, player.document());
   InstallCapabilities(vm);
