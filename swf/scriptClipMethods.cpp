@@ -6,6 +6,7 @@
 #include "avm1/vm.h"
 #include "swf/player.h"
 #include "swf/scriptClip.h"
+#include "swf/scriptText.h"
 
 namespace swf {
 
@@ -458,6 +459,7 @@ void InstallDisplayClasses(Player& player) {
   for (const char* name : {"getDepth", "swapDepths", "removeMovieClip"})
     vm.DefineValue(textProto, name, vm.GetMember(Value::Obj(clipProto), name));
   vm.DefineClass("TextField", [](Vm&, const Value&, const Args&) { return Value(); }, textProto);
+  InstallTextFormat(vm, textProto);
   InstallStageObjects(player, textProto);
 }
 
