@@ -2,6 +2,7 @@
 // listeners), Selection (the focus and a text field's selection), Stage,
 // Color and System.capabilities with fixed values.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "avm1/vm.h"
@@ -145,18 +146,63 @@ void InstallTextSelection(Vm& vm, avm1::Object* textPrototype) {
   });
 }
 
+// Stage: the movie's size, and how a script asks it to be placed. align
+// keeps the edges it names (L, T, R, B in any case and order, other letters
+// ignored); scaleMode one of four modes, showAll for anything else.
+class StageObject final : public avm1::Object {
+ public:
+  StageObject(avm1::Object* prototype, const Document& doc) : Object(prototype, avm1::Kind::Host), doc_(doc) {}
+
+  bool GetNative(Vm& vm, avm1::Str* key, Value& out) override {
+    if (key == vm.Key("width")) out = Value::Number(doc_.header.frameSize.Width() / 20.0);
+    else if (key == vm.Key("height")) out = Value::Number(doc_.header.frameSize.Height() / 20.0);
+    else if (key == vm.Key("align")) out = vm.NewString(align_);
+    else if (key == vm.Key("scaleMode")) out = vm.NewString(scaleMode_);
+    else return false;
+    return true;
+  }
+
+  bool SetNative(Vm& vm, avm1::Str* key, const Value& v) override {
+    if (key == vm.Key("width") || key == vm.Key("height")) return true;  // read-only
+    if (key == vm.Key("align")) {
+      const std::string asked = vm.ToString(v);
+      align_.clear();
+      for (char edge : {'L', 'T', 'R', 'B'})
+        if (asked.find(edge) != std::string::npos || asked.find(static_cast<char>(std::tolower(edge))) != std::string::npos)
+          align_ += edge;
+      return true;
+    }
+    if (key == vm.Key("scaleMode")) {
+      const std::string asked = vm.ToString(v);
+      scaleMode_ = "showAll";
+      for (const char* mode : {"showAll", "exactFit", "noBorder", "noScale"})
+        if (SameLetters(asked, mode)) scaleMode_ = mode;
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  static bool SameLetters(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+  }
+
+  const Document& doc_;
+  std::string align_;
+  std::string scaleMode_ = "showAll";
+};
+
 void InstallStage(Vm& vm, const Document& doc) {
-  avm1::Object* stage = vm.NewObject();
-  vm.DefineValue(stage, "width", Value::Number(doc.header.frameSize.Width() / 20.0));
-  vm.DefineValue(stage, "height", Value::Number(doc.header.frameSize.Height() / 20.0));
-  vm.DefineValue(stage, "scaleMode", vm.NewString("showAll"));
-  vm.DefineValue(stage, "align", vm.NewString(""));
+  avm1::Object* stage = vm.heap().New<StageObject>(vm.ObjectPrototype(), doc);
   vm.DefineValue(stage, "showMenu", Value::Bool(true));
   DefineListeners(vm, stage, "Stage");
   vm.DefineValue(vm.Global(), "Stage", Value::Obj(stage));
 }
 
-// What this player says it is: a Windows stand-alone player of version 8.
+// What this player says it is: a Windows stand-alone player of version 8,
+// playing a local file.
 void InstallCapabilities(Vm& vm) {
   avm1::Object* system = vm.GetMember(Value::Obj(vm.Global()), "System").ObjectOrNull();
   if (!system) {
@@ -179,6 +225,12 @@ void InstallCapabilities(Vm& vm) {
       {"hasAccessibility", false}, {"hasIME", false}};
   for (const auto& [name, value] : flags) vm.DefineValue(caps, name, Value::Bool(value), 0);
   vm.DefineValue(system, "capabilities", Value::Obj(caps));
+  // A movie played from a file that reaches nothing outside it.
+  avm1::Object* security = vm.NewObject();
+  vm.DefineValue(security, "sandboxType", vm.NewString("localWithFile"), avm1::kDontEnum | avm1::kReadOnly);
+  for (const char* name : {"allowDomain", "allowInsecureDomain", "loadPolicyFile"})
+    vm.DefineMethod(security, name, [](Vm&, const Value&, const Args&) { return Value(); });
+  vm.DefineValue(system, "security", Value::Obj(security));
 }
 
 // Color(target): colour transforms of a clip, found again by its path each call.
