@@ -176,7 +176,7 @@ const std::map<std::string, std::string> kExpectedFailures = {
     {"movieclip_setmask", "prints \"true\" where Flash Player prints \"false\""},
     {"netconnection_close", "what a movie would load is refused"},
     {"set_interval", "prints \"// setInterval(tick, undefined): 13\" where Flash Player prints \"// setInterval(tick, undefined): undefined\""},
-    {"stage_scale_mode", "the corpus viewport is not given to the player, so Stage keeps the movie\'s size under noScale"},
+    {"stage_scale_mode", "the corpus viewport is not given to the player, so Stage keeps the movie's size under noScale"},
     {"xml", "XML is not built"},
     {"xml_append_child_with_parent", "XML is not built"},
     {"xml_attributes_read", "XML is not built"},
