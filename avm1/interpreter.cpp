@@ -567,7 +567,7 @@ Exit Interpreter::Run(size_t begin, size_t end) {
         break;
       }
       case op::GetProperty: {
-        const double index = PopNumber();
+        const double index = std::trunc(PopNumber());  // -0.8 is property 0
         Object* clip = ClipOrTarget(Pop());
         const size_t i = index >= 0 && index < 22 ? static_cast<size_t>(index) : 99;
         Push(clip && i < 22 ? vm.GetMember(Value::Obj(clip), kPropertyNames[i]) : Value());
@@ -575,7 +575,7 @@ Exit Interpreter::Run(size_t begin, size_t end) {
       }
       case op::SetProperty: {
         const Value v = Pop();
-        const double index = PopNumber();
+        const double index = std::trunc(PopNumber());
         Object* clip = ClipOrTarget(Pop());
         if (clip && index >= 0 && index < 22)
           vm.SetMember(Value::Obj(clip), kPropertyNames[static_cast<size_t>(index)], v);

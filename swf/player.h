@@ -18,8 +18,8 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,10 +31,10 @@ namespace swf {
 
 inline constexpr size_t kMaxInstances = 100000;
 
-// Told of each frame a timeline enters as the player ticks, the root's and
-// every sprite's alike (`frame` 0-based); sounds start from here.
 class SoundObject;
 
+// Told of each frame a timeline enters as the player ticks, the root's and
+// every sprite's alike (`frame` 0-based); sounds start from here.
 class FrameListener {
  public:
   virtual ~FrameListener() = default;

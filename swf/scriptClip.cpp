@@ -176,9 +176,8 @@ bool ClipObject::GetNative(Vm& vm, avm1::Str* key, Value& out) {
       out = Value::Number(std::round(prop == Prop::XMouse ? local.x / 20 : local.y / 20));
       return true;
     }
-    case Prop::Parent:
-      if (!obj.parent) return false;
-      out = Value::Obj(obj.parent->object);
+    case Prop::Parent:  // the root has none, whatever the prototypes say
+      out = obj.parent ? Value::Obj(obj.parent->object) : Value();
       return true;
     case Prop::Root: out = Value::Obj(vm.host().Level(0)); return true;
     case Prop::None: break;

@@ -251,6 +251,7 @@ void InstallColor(Vm& vm) {
     DisplayObject* obj = ColorTarget(vm, self);
     if (!obj) return Value();
     const uint32_t rgb = static_cast<uint32_t>(vm.ToInt32(args[0]));
+    obj->scripted = true;  // the timeline no longer moves or tints it
     for (int i = 0; i < 3; ++i) {
       obj->color.mult[i] = 0;
       obj->color.add[i] = rgb >> (16 - 8 * i) & 255;
@@ -268,6 +269,7 @@ void InstallColor(Vm& vm) {
   vm.DefineMethod(proto, "setTransform", [](Vm& vm, const Value& self, const Args& args) {
     DisplayObject* obj = ColorTarget(vm, self);
     if (!obj || !args[0].IsObject()) return Value();
+    obj->scripted = true;
     for (int i = 0; i < 8; ++i) {
       const Value v = vm.GetMember(args[0], kKeys[i]);
       if (v.IsUndefined()) continue;
