@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "swf/scriptClip.h"
 #include "swf/scriptSound.h"
@@ -333,11 +334,19 @@ DisplayObject* Player::Create(DisplayObject& parent, int depth, const Character*
   return &obj;
 }
 
-// The events of a new clip, then its first frame.
-void Player::Construct(DisplayObject& obj) {
+// The events of a new clip, then its first frame. A clip a script made is
+// initialized and constructed before that script goes on.
+void Player::Construct(DisplayObject& obj, bool byScript) {
   if (!obj.object || !IsMovieClip(obj.ch)) return;
-  QueueEvent(obj, kEventInitialize, Queue::Initialize);
-  QueueEvent(obj, kEventConstruct, Queue::Construct);
+  if (byScript) {
+    const uint64_t serial = obj.serial;
+    RunEvent(*obj.object, kEventInitialize, obj.clipActions);
+    if (Live(serial) == &obj) RunEvent(*obj.object, kEventConstruct, obj.clipActions);
+    if (Live(serial) != &obj) return;  // its own scripts removed it
+  } else {
+    QueueEvent(obj, kEventInitialize, Queue::Initialize);
+    QueueEvent(obj, kEventConstruct, Queue::Construct);
+  }
   QueueEvent(obj, kEventLoad, Queue::Normal);
   if (obj.clip && obj.clip->timeline && !obj.clip->timeline->frames.empty()) EnterFrame(obj, 0, false);
 }
@@ -456,16 +465,13 @@ DisplayObject* Player::Find(avm1::Object* clip) {
   return object ? object->display() : nullptr;
 }
 
-// A clip of a library symbol registered to a class runs its constructor.
-void Player::ConstructClass(ClipObject& object) {
-  DisplayObject* obj = object.display();
-  if (!obj || !obj->ch) return;
-  for (const auto& [name, id] : doc_->exports) {
-    if (id != obj->id) continue;
-    const avm1::Value cls = vm_->RegisteredClass(name);
-    if (avm1::IsCallable(cls)) vm_->CallFunction(cls, avm1::Value::Obj(&object), {});
-    return;
-  }
+// The class a clip's library symbol is registered to, or undefined.
+avm1::Value Player::RegisteredClass(ClipObject& object) {
+  const DisplayObject* obj = object.display();
+  if (!obj || !obj->ch) return avm1::Value();
+  for (const auto& [name, id] : doc_->exports)
+    if (id == obj->id) return vm_->RegisteredClass(name);
+  return avm1::Value();
 }
 
 // ---- The queue
@@ -500,12 +506,26 @@ void Player::RunQueued() {
       continue;
     }
     if (job.serial && !live_.count(job.serial)) continue;  // an event of a clip gone meanwhile
-    if (job.actions)
-      for (const ClipAction& action : *job.actions)
-        if (action.events & job.event) vm_->RunActions(action.code, job.object);
-    if (job.event == kEventConstruct) ConstructClass(*job.object);
-    if (const char* handler = HandlerName(job.event)) vm_->CallMethod(job.object, handler);
+    RunEvent(*job.object, job.event, job.actions);
   }
+}
+
+// An event's clip actions, then its handler. Constructing gives the clip its
+// registered class first (so the actions see the class's prototype) and
+// calls the class's constructor after them.
+void Player::RunEvent(ClipObject& object, uint32_t event, const std::vector<ClipAction>* actions) {
+  const avm1::Value cls = event == kEventConstruct ? RegisteredClass(object) : avm1::Value();
+  if (cls.IsObject())
+    if (avm1::Object* proto = vm_->GetMember(cls, "prototype").ObjectOrNull()) object.proto = proto;
+  if (actions) {
+    // A clip's unload actions run to their end though the clip is gone.
+    ClipObject* const outer = std::exchange(unloading_, event == kEventUnload ? &object : nullptr);
+    for (const ClipAction& action : *actions)
+      if (action.events & event) vm_->RunActions(action.code, &object);
+    unloading_ = outer;
+  }
+  if (avm1::IsCallable(cls)) vm_->CallFunction(cls, avm1::Value::Obj(&object), {});
+  if (const char* handler = HandlerName(event)) vm_->CallMethod(&object, handler);
 }
 
 // ---- Host
@@ -564,7 +584,7 @@ void Player::CloneSprite(avm1::Object* clip, const std::string& name, int depth)
   DisplayObject* obj = Find(clip);
   // The action's depth is already the display list's (compilers add the base).
   if (!obj || depth < 0 || depth >= kMaxScriptDepth + kScriptDepthBase) return;
-  if (DisplayObject* copy = Duplicate(*obj, name, depth)) Construct(*copy);
+  if (DisplayObject* copy = Duplicate(*obj, name, depth)) Construct(*copy, true);
 }
 
 void Player::RemoveSprite(avm1::Object* clip) {
@@ -582,7 +602,7 @@ void Player::StartDrag(avm1::Object* clip, bool lockCenter, const double* rect) 
 
 bool Player::Alive(avm1::Object* clip) {
   auto* object = dynamic_cast<ClipObject*>(clip);
-  return !object || object->display();
+  return !object || object->display() || object == unloading_;
 }
 
 void Player::MarkRoots(avm1::Marker& marker) {

@@ -120,9 +120,10 @@ class Player : public avm1::Host {
   // Runs queued scripts now (after a script changed the display list).
   void RunQueued();
   // A new object at `depth` of `parent` (what was there goes); Construct
-  // then queues its events and enters its first frame.
+  // then has its events run (now, for one a script made) or queued, and
+  // enters its first frame.
   DisplayObject* Create(DisplayObject& parent, int depth, const Character* ch, uint16_t id, const std::string& name);
-  void Construct(DisplayObject& obj);
+  void Construct(DisplayObject& obj, bool byScript = false);
   void Remove(DisplayObject& obj);
   void RemoveByScript(DisplayObject& obj);
   void Goto(DisplayObject& clip, int frame, bool play);
@@ -195,7 +196,8 @@ class Player : public avm1::Host {
   void ApplyOps(DisplayObject& parent, const std::vector<FrameOp>& ops, int frame);
   void Rewind(DisplayObject& obj, int frame);
   void PlaceAt(DisplayObject& parent, const PlaceOp& op, int frame);
-  void ConstructClass(ClipObject& object);
+  avm1::Value RegisteredClass(ClipObject& object);
+  void RunEvent(ClipObject& object, uint32_t event, const std::vector<ClipAction>* actions);
   void SetProperties(DisplayObject& obj, const PlaceOp& op);
   void SetButtonState(DisplayObject& button, uint8_t state);
   void Forget(DisplayObject& obj);
@@ -254,6 +256,7 @@ class Player : public avm1::Host {
   double dragRect_[4] = {};
   std::map<std::string, avm1::Object*> listeners_;
   ClipObject* focus_ = nullptr;
+  ClipObject* unloading_ = nullptr;  // whose unload actions run now
 };
 
 // One call for tools and tests: frame `frame` of `movie`, the picture after

@@ -298,7 +298,7 @@ const MethodEntry kClipMethods[] = {
        DisplayObject* made = player.Create(*obj, depth, ch, id, name);
        if (!made) return Value();
        CopyProperties(vm, args[3], made->object);
-       player.Construct(*made);
+       player.Construct(*made, true);
        return Value::Obj(made->object);
      }},
     {"createEmptyMovieClip", [](Vm& vm, const Value& self, const Args& args) {
@@ -310,7 +310,7 @@ const MethodEntry kClipMethods[] = {
        Player& player = PlayerOf(vm);
        DisplayObject* made = player.Create(*obj, depth, nullptr, 0, name);
        if (!made) return Value();
-       player.Construct(*made);
+       player.Construct(*made, true);
        return Value::Obj(made->object);
      }},
     // createTextField(name, depth, x, y, width, height): the field from SWF 8 on.
@@ -342,7 +342,7 @@ const MethodEntry kClipMethods[] = {
        DisplayObject* made = player.Duplicate(*obj, name, depth);
        if (!made) return Value();
        CopyProperties(vm, args[2], made->object);
-       player.Construct(*made);
+       player.Construct(*made, true);
        return Value::Obj(made->object);
      }},
     {"removeMovieClip", [](Vm& vm, const Value& self, const Args&) {
