@@ -367,7 +367,8 @@ void Player::Remove(DisplayObject& obj) {
 }
 
 // Takes `obj` and what it holds off the execution list, children first, and
-// queues their unload events; their script objects outlive them.
+// queues their unload events ahead of frame scripts; their script objects
+// outlive them.
 void Player::Forget(DisplayObject& obj) {
   if (obj.clip)
     for (auto& [depth, child] : obj.clip->list) Forget(child);
@@ -376,7 +377,7 @@ void Player::Forget(DisplayObject& obj) {
     job.object = obj.object;
     job.event = kEventUnload;
     job.actions = obj.clipActions;
-    queues_[static_cast<int>(Queue::Normal)].push_back(job);
+    queues_[static_cast<int>(Queue::Construct)].push_back(job);
   }
   live_.erase(obj.serial);
   if (obj.object) obj.object->Detach();

@@ -5,8 +5,9 @@
 // One tick, as Flash Player orders it: clip by clip, newest first and the
 // root last, its enterFrame event is queued and its timeline enters its next
 // frame (a frame's scripts queued before the clips it places); then the
-// queued scripts run (initialize and construct events first, then frame
-// scripts and other events in the order they were queued), then timers.
+// queued scripts run (initialize events first, then construct and unload
+// events, then frame scripts and other events in the order they were
+// queued), then timers. A clip a script makes is constructed at once.
 // The clock moves 1000 / frame rate ms a tick and never reads the wall.
 //
 // Bounds: sprites nest at most kMaxNesting deep and a player holds at most

@@ -84,7 +84,6 @@ const std::map<std::string, std::string> kExpectedFailures = {
     {"as2_super_via_manual_prototype", "prints \"false\" where Flash Player prints \"true\""},
     {"attach_movie", "prints \"/// Frame 1 of clip\" where Flash Player prints \"/// Frame 1 of clip2\""},
     {"clip_constructors", "prints \"Foo2:\" where Flash Player prints \"Foo:\""},
-    {"clip_events", "prints \"frame 4\" where Flash Player prints \"child unload\""},
     {"color", "prints \"undefined\" where Flash Player prints \"_level0.mc\""},
     {"define_local", "prints \"prop5: undefined\" where Flash Player prints \"prop5: prop5\""},
     {"function_base_clip_removed", "prints \"base: undefined\" where Flash Player prints \"base: /clip1\""},
