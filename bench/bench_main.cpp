@@ -2,9 +2,13 @@
 // peer's measured in the same run.
 //
 // Benchmarks come in pairs named "<ratio>/ours" and "<ratio>/peer" (arguments,
-// if any, follow). After the usual report, one line per pair:
+// if any, follow). After the usual report, one line per side run and one per
+// pair whose sides both ran:
+//   side <ratio> ours|peer <seconds>
 //   ratio <ratio> <ours / peer>
 // from the real time per iteration, so below 1 means ours is faster.
+// scripts/bench runs each side in a process of its own and pairs the side
+// lines itself, so one benchmark's memory never decides another's.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +16,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,15 +53,22 @@ class TRatioReporter : public benchmark::BenchmarkReporter {
 
   void Finalize() override { display_.Finalize(); }
 
+  // One line per side measured, then one per pair with both sides:
+  //   side <ratio> ours|peer <seconds per iteration>
+  //   ratio <ratio> <ours / peer>
   void PrintRatios(std::ostream& out) const {
+    char value[64];
     for (const std::string& name : order_) {
       const TPair& pair = pairs_.at(name);
-      if (pair.ours.runs == 0 || pair.peer.runs == 0) {
-        std::cerr << "reelbench: " << name << " has no "
-                  << (pair.ours.runs == 0 ? "ours" : "peer") << " side\n";
-        continue;
+      for (const auto& [side, timing] : {std::pair{"ours", &pair.ours}, std::pair{"peer", &pair.peer}}) {
+        if (timing->runs == 0) continue;
+        std::snprintf(value, sizeof value, "%.9g", timing->Mean());
+        out << "side " << name << ' ' << side << ' ' << value << '\n';
       }
-      char value[64];
+    }
+    for (const std::string& name : order_) {
+      const TPair& pair = pairs_.at(name);
+      if (pair.ours.runs == 0 || pair.peer.runs == 0) continue;
       std::snprintf(value, sizeof value, "%.3f", pair.ours.Mean() / pair.peer.Mean());
       out << "ratio " << name << ' ' << value << '\n';
     }

@@ -1,5 +1,7 @@
 // The catalogue store beside SQLite on the same rows: a durable insert, a
-// lookup by url and opening plus listing a large catalogue.
+// lookup by url and opening plus listing a large catalogue. And filing
+// addresses into a large catalogue beside a small one, which should cost the
+// same.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -9,12 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/appDao.h"
+#include "catalogue/addFlashUrl.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/delegate.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 constexpr int kLargeCatalogue = 100000;
+constexpr int kSmallCatalogue = 1000;
 
 // A flash item as the program files them; the url tells them apart.
 TFlashItemObject SampleItem(int64_t id) {
@@ -143,6 +148,26 @@ class SqliteCatalogue {
 
 // ---- The two large catalogues, built once per run ---------------------------
 
+// A catalogue of `count` sample items at `fileName`. Every post is synced, so
+// the rows are written on a memory file system when there is one and the
+// finished file is copied over.
+void BuildCatalogue(const std::string& fileName, int count) {
+  namespace fs = std::filesystem;
+  const fs::path target(fileName);
+  const fs::path scratch = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") / target.parent_path().filename()
+                                                        : target.parent_path() / "scratch";
+  fs::create_directories(scratch);
+  const fs::path built = scratch / target.filename();
+  {
+    TCatalogue catalogue(built.string(), CataloguePassword());
+    for (int64_t id = 1; id <= count; ++id) catalogue.AddItem(SampleItem(id), TCatalogue::Stored::Keep);
+  }
+  fs::copy_file(built, target);
+  fs::remove_all(scratch);
+}
+
+// ---- The large catalogues, built once per run --------------------------------
+
 struct LargeCatalogues {
   static const LargeCatalogues& Get() {
     static const LargeCatalogues catalogues;
@@ -150,29 +175,13 @@ struct LargeCatalogues {
   }
 
   LargeCatalogues() {
-    BuildOurs();
+    BuildCatalogue(ours, kLargeCatalogue);
     BuildPeer();
   }
 
   testsupport::TempDir dir;  // first: the file names below live in it
   const std::string ours = dir.file("reelkeep.dat");
   const std::string peer = dir.file("peer.sqlite");
-
-  // Every post is synced, so the 100,000 rows are written on a memory file
-  // system when there is one and the finished file is copied over.
-  void BuildOurs() {
-    namespace fs = std::filesystem;
-    const fs::path scratch = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") / dir.path().filename()
-                                                          : dir.path() / "scratch";
-    fs::create_directories(scratch);
-    DatabaseFileName = (scratch / "reelkeep.dat").string();
-    TAppDao::OpenDatabase();
-    TFlashItemDao items;
-    for (int64_t id = 1; id <= kLargeCatalogue; ++id) items.Insert(SampleItem(id));
-    TAppDao::CloseDatabase();
-    fs::copy_file(DatabaseFileName, ours);
-    fs::remove_all(scratch);
-  }
 
   void BuildPeer() {
     SqliteCatalogue db(peer);
@@ -188,12 +197,9 @@ struct LargeCatalogues {
 
 void InsertDurableOurs(benchmark::State& state) {
   testsupport::TempDir dir;
-  DatabaseFileName = dir.file("reelkeep.dat");
-  TAppDao::OpenDatabase();
-  TFlashItemDao items;
+  TCatalogue catalogue(dir.file("reelkeep.dat"), CataloguePassword());
   int64_t id = 0;
-  for (auto _ : state) items.Insert(SampleItem(++id));
-  TAppDao::CloseDatabase();
+  for (auto _ : state) catalogue.AddItem(SampleItem(++id), TCatalogue::Stored::Keep);
 }
 
 void InsertDurablePeer(benchmark::State& state) {
@@ -208,17 +214,14 @@ void InsertDurablePeer(benchmark::State& state) {
 // ---- catalogue_find_by_url_100k ---------------------------------------------
 
 void FindByUrlOurs(benchmark::State& state) {
-  DatabaseFileName = LargeCatalogues::Get().ours;
-  TAppDao::OpenDatabase();
-  TFlashItemDao items;
+  TCatalogue catalogue(LargeCatalogues::Get().ours, CataloguePassword());
   const auto& urls = ScatteredUrls();
   size_t n = 0;
   for (auto _ : state) {
-    auto item = items.GetByUrl(urls[n++ % urls.size()]);
+    auto item = catalogue.ItemByUrl(urls[n++ % urls.size()]);
     if (!item) state.SkipWithError("url not found");
     benchmark::DoNotOptimize(item);
   }
-  TAppDao::CloseDatabase();
 }
 
 void FindByUrlPeer(benchmark::State& state) {
@@ -241,13 +244,11 @@ void FindByUrlPeer(benchmark::State& state) {
 // ---- catalogue_open_getall_100k ---------------------------------------------
 
 void OpenGetAllOurs(benchmark::State& state) {
-  DatabaseFileName = LargeCatalogues::Get().ours;
+  const std::string fileName = LargeCatalogues::Get().ours;
   for (auto _ : state) {
-    TAppDao::OpenDatabase();
-    std::vector<std::unique_ptr<TFlashItemObject>> list;
-    TFlashItemDao().GetAll(list);
+    TCatalogue catalogue(fileName, CataloguePassword());
+    const auto list = catalogue.Items();
     if (list.size() != kLargeCatalogue) state.SkipWithError("rows missing");
-    TAppDao::CloseDatabase();
   }
 }
 
@@ -262,8 +263,36 @@ void OpenGetAllPeer(benchmark::State& state) {
   }
 }
 
+// ---- file_address_100k_vs_1k -------------------------------------------------
+
+// Filing 100 addresses one by one, as the bar and the page extension hand
+// them over, into a catalogue of `count` items the main window has listed:
+// the main window's own filing code, without its window.
+void FileAddresses(benchmark::State& state, int count) {
+  testsupport::TempDir dir;
+  BuildCatalogue(dir.file("reelkeep.dat"), count);
+  TCatalogue catalogue(dir.file("reelkeep.dat"), CataloguePassword());
+  StartDelegates(catalogue, {});
+  FlashItemList = &FlashItemDelegate->GetFlashItemList();
+  int filed = 0;
+  for (auto _ : state) {
+    for (int n = 0; n < 100; ++n) {
+      const std::string url = "http://www.example-movies.com/new/" + std::to_string(++filed) + ".swf";
+      if (FileFlashUrls({{url, 4, ""}}).stored.empty()) state.SkipWithError("not filed");
+    }
+  }
+  StopDelegates();
+}
+
+void FileAddressLarge(benchmark::State& state) { FileAddresses(state, kLargeCatalogue); }
+void FileAddressSmall(benchmark::State& state) { FileAddresses(state, kSmallCatalogue); }
+
 }  // namespace
 
+BENCHMARK(FileAddressLarge)->Name("file_address_100k_vs_1k/ours")->Iterations(5)->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(FileAddressSmall)->Name("file_address_100k_vs_1k/peer")->Iterations(5)->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(InsertDurableOurs)->Name("catalogue_insert_durable/ours")->Iterations(1000)->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(InsertDurablePeer)->Name("catalogue_insert_durable/peer")->Iterations(1000)->UseRealTime()

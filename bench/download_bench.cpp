@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "catalogue/appDao.h"
+#include "catalogue/catalogue.h"
 #include "catalogue/delegate.h"
 #include "downloads/TaskManager.h"
 
@@ -32,11 +32,11 @@ int main(int argc, char** argv) {
   if (folder.back() != '\\') folder += '\\';
   ForceDirectories(folder);
 
-  StartCatalogueStore();
-  DatabaseFileName = folder + "reelkeep.dat";
-  DeleteFileA(DatabaseFileName.c_str());
+  const std::string catalogueFile = folder + "reelkeep.dat";
+  DeleteFileA(catalogueFile.c_str());
   DeleteFileA((folder + "bench.swf").c_str());
-  StartDelegates([](const std::string&, const std::string&) {});
+  TCatalogue catalogue(catalogueFile, CataloguePassword());
+  StartDelegates(catalogue, [](const std::string&, const std::string&) {});
   AppOptions = std::make_unique<TOptionsObject>();
   TheTaskManager = std::make_unique<TTaskManager>();
 
@@ -62,7 +62,6 @@ int main(int argc, char** argv) {
   TheTaskManager.reset();
   AppOptions.reset();
   StopDelegates();
-  StopCatalogueStore();
   if (!ok) {
     std::fprintf(stderr, "download_bench: the download did not complete\n");
     return 1;

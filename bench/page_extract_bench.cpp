@@ -76,8 +76,7 @@ double extractOnce(const std::string& fileName) {
   const auto start = std::chrono::steady_clock::now();
   const std::string page = readWhole(fileName);
   std::vector<std::string> movies;
-  extractMovieUrls(page, "http://www.example.com/dir/index.html?s=1", movies);
-  std::vector<std::string> frames = extractFrameUrls(page, "http://www.example.com/dir/index.html?s=1");
+  std::vector<std::string> frames = extractPageUrls(page, "http://www.example.com/dir/index.html?s=1", movies);
   benchmark::DoNotOptimize(movies.data());
   benchmark::DoNotOptimize(frames.data());
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

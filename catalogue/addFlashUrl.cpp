@@ -89,30 +89,34 @@ void FileDownloadedFile(const std::string& url, int32_t categoryId, const std::s
   FlashItemDelegate->AddFlashItem(item);
 }
 
-size_t FileFlashUrls(const std::vector<TAddressToFile>& addresses) {
-  using Stored = TFlashItemDao::Stored;
+TFiledItems FileFlashUrls(const std::vector<TAddressToFile>& addresses) {
+  using Stored = TCatalogue::Stored;
+  TFiledItems filed;
   std::vector<TFlashItemObject> storedAlready;
-  std::vector<std::string> added;
   for (const TAddressToFile& address : addresses) {
     TFlashItemObject item = MakeQueuedItem(*FlashItemDelegate->NewFlashItem(), address.url,
                                            FilingCategory(address.categoryId), address.fullFileName);
-    if (FlashItemDelegate->AddFlashItem(item, Stored::Keep))
-      added.push_back(item.url);
+    if (const TFlashItemObject* stored = FlashItemDelegate->AddFlashItem(item, Stored::Keep))
+      filed.stored.push_back(*stored);
     else
       storedAlready.push_back(std::move(item));
   }
   if (!storedAlready.empty() && AskDownloadAgain(storedAlready.size())) {
     for (const TFlashItemObject& item : storedAlready)
-      if (FlashItemDelegate->AddFlashItem(item, Stored::Replace)) added.push_back(item.url);
+      if (const TFlashItemObject* stored = FlashItemDelegate->AddFlashItem(item, Stored::Replace)) {
+        filed.stored.push_back(*stored);
+        filed.replacedAny = true;
+      }
   }
   // One address is confirmed as handed over, whatever the answer about a
   // duplicate; for several the message counts what was stored.
+  const size_t added = filed.stored.size();
   if (!addresses.empty() && AppOptions && AppOptions->b_pop_task_added) {
     const std::string what = addresses.size() == 1 ? addresses.front().url
-                             : std::to_string(added.size()) + (added.size() == 1 ? " URL" : " URLs");
+                             : std::to_string(added) + (added == 1 ? " URL" : " URLs");
     ui::GetDialogs().ShowInfo(what + " added!", "Information");
   }
-  return added.size();
+  return filed;
 }
 
 void FileFlashUrl(const std::string& url, int32_t categoryId, const std::string& fullFileName) {

@@ -57,7 +57,12 @@ struct TAddressToFile {
 // Adds queued flash items through the facades: each under its category by
 // id, or "Downloaded" when the catalogue holds no such category. Addresses
 // the catalogue holds already are asked about once, all together; the
-// "added!" message shows once when b_pop_task_added is set. Returns how many
-// were stored. Refreshing the views and waking the queue is the caller's.
-size_t FileFlashUrls(const std::vector<TAddressToFile>& addresses);
+// "added!" message shows once when b_pop_task_added is set. The facade's
+// item list is kept in step; refreshing the views and waking the queue is the
+// caller's.
+struct TFiledItems {
+  std::vector<TFlashItemObject> stored;  // as stored, in filing order
+  bool replacedAny = false;              // older rows left the catalogue
+};
+TFiledItems FileFlashUrls(const std::vector<TAddressToFile>& addresses);
 void FileFlashUrl(const std::string& url, int32_t categoryId, const std::string& fullFileName);

@@ -1,16 +1,6 @@
 #include "catalogue/appDao.h"
 
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <limits>
 #include <stdexcept>
-#include <string_view>
-
-#include "common/failureLog.h"
-#include "ui/Dialogs.h"
 
 std::string DatabaseFileName;
 
@@ -18,455 +8,17 @@ std::unique_ptr<TCategoryDao> CategoryDao;
 std::unique_ptr<TFlashItemDao> FlashItemDao;
 std::unique_ptr<TOptionsDao> OptionsDao;
 
-using tabledb::Field;
-using tabledb::FieldDef;
-using tabledb::FieldType;
-using tabledb::Table;
-
 namespace {
 
-constexpr const char* kCategoryTable = "category";
-constexpr const char* kFlashItemTable = "flash_item";
-constexpr const char* kOptionsTable = "options";
-constexpr const char* kIdIndex = "ById";
-constexpr const char* kUrlIndex = "ByUrl";
-constexpr size_t kUrlSize = 255;
-
-// ---- Schema ---------------------------------------------------------------
-
-FieldDef Text(const char* name, uint16_t size) { return {name, FieldType::String, size}; }
-FieldDef Integer(const char* name) { return {name, FieldType::Largeint, 0}; }
-FieldDef Boolean(const char* name) { return {name, FieldType::Boolean, 0}; }
-
-// Reserved columns come in numbered runs: ext_str_1 .. ext_str_4 and so on.
-void AddRun(std::vector<FieldDef>& fields, const std::string& stem, int count, FieldDef kind) {
-  for (int n = 1; n <= count; ++n) {
-    kind.name = stem + std::to_string(n);
-    fields.push_back(kind);
-  }
-}
-
-std::vector<FieldDef> MakeCategoryColumns() {
-  std::vector<FieldDef> f = {Integer("id"),      Integer("parent_id"), Integer("level"),
-                             Text("name", TCategoryObject::kNameMax), Text("path", TCategoryObject::kPathMax),     Text("comment", 64)};
-  AddRun(f, "ext_str_", 4, Text("", 50));
-  AddRun(f, "ext_int_", 4, Integer(""));
-  AddRun(f, "ext_bool_", 4, Boolean(""));
-  return f;
-}
-
-std::vector<FieldDef> MakeFlashItemColumns() {
-  std::vector<FieldDef> f = {Integer("id"),
-                             Integer("category_id"),
-                             Text("down_state", 1),
-                             Text("down_class", 32),
-                             Text("url", kUrlSize),
-                             Text("category_name", 255),
-                             Text("savepath", 255),
-                             Text("savefilename", TFlashItemObject::kSaveFileNameMax),
-                             Text("startmode", 1),
-                             Text("comment", 300),
-                             Boolean("down_immediate_flag")};
-  AddRun(f, "ext_str_", 4, Text("", 50));
-  AddRun(f, "ext_int_", 4, Integer(""));
-  AddRun(f, "ext_bool_", 4, Boolean(""));
-  return f;
-}
-
-std::vector<FieldDef> MakeOptionsColumns() {
-  std::vector<FieldDef> f = {
-      Boolean("b_downok_remind"),   Boolean("b_start_minimize"),    Boolean("b_pause_movie"),
-      Boolean("b_auto_start"),      Boolean("b_pop_task_added"),    Boolean("b_pop_task_finished"),
-      Boolean("b_pop_task_failed"), Boolean("b_xpstyle"),           Boolean("b_show_stashbar"),
-      Boolean("b_show_miniwin"),    Boolean("b_preview"),           Boolean("b_reelviewPath"),
-      Text("str_reelviewPath", 255), Text("version", 20)};
-  AddRun(f, "ext_str_", 4, Text("", 50));
-  AddRun(f, "ext_int_", 4, Integer(""));
-  AddRun(f, "ext_bool_", 10, Boolean(""));
-  return f;
-}
-
-// ---- Rules shared by every table ------------------------------------------
-
-// The one range check of the store: integers travel as signed 32-bit values.
-int32_t RequireInt32(int64_t value, const char* what) {
-  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-    throw std::out_of_range(std::string(what) + " " + std::to_string(value) +
-                            " is outside the signed 32-bit range");
-  return static_cast<int32_t>(value);
-}
-
-int32_t ReadInt32(const Field& field) { return RequireInt32(field.AsInteger(), field.Name().c_str()); }
-
-// One-character columns: '\0' is stored as an empty text and read back so.
-std::string CharText(char c) { return c ? std::string(1, c) : std::string(); }
-char FirstChar(const std::string& text) { return text.empty() ? '\0' : text[0]; }
-
-bool FindById(Table& table, int64_t id) {
-  return table.FindKey(kIdIndex, static_cast<int64_t>(RequireInt32(id, "id")));
-}
-
-// The stored url is cut to its column, so the key is cut the same way.
-bool FindByUrl(Table& table, const std::string& url) {
-  return table.FindKey(kUrlIndex, url.substr(0, kUrlSize));
-}
-
-enum class RowChange { Append, Edit };
-
-// Starts a new or changed row, fills it and posts it. A failure drops the
-// unfinished row so that the cursor stays usable.
-template <class Fill>
-void PostRow(Table& table, RowChange change, Fill fill) {
-  if (change == RowChange::Append)
-    table.Append();
-  else
-    table.Edit();
-  try {
-    fill();
-    table.Post();
-  } catch (...) {
-    table.Cancel();
-    throw;
-  }
-}
-
-// ---- Record <-> row mapping, one struct per table --------------------------
-
-struct CategoryRow {
-  explicit CategoryRow(Table& t)
-      : id(t.FieldByName("id")), parent_id(t.FieldByName("parent_id")),
-        level(t.FieldByName("level")), name(t.FieldByName("name")),
-        path(t.FieldByName("path")), comment(t.FieldByName("comment")) {}
-
-  static void CheckRange(const TCategoryObject& c) {
-    RequireInt32(c.id, "category id");
-    RequireInt32(c.parent_id, "parent_id");
-  }
-
-  std::unique_ptr<TCategoryObject> Read() const {
-    auto c = std::make_unique<TCategoryObject>();
-    c->id = ReadInt32(id);
-    c->parent_id = ReadInt32(parent_id);
-    c->level = ReadInt32(level);
-    c->name = name.AsString();
-    c->path = path.AsString();
-    c->comment = comment.AsString();
-    return c;
-  }
-
-  void Write(const TCategoryObject& c) {
-    id.SetInteger(c.id);
-    parent_id.SetInteger(c.parent_id);
-    level.SetInteger(c.level);
-    name.SetString(c.name);
-    path.SetString(c.path);
-    comment.SetString(c.comment);
-  }
-
-  Field id, parent_id, level, name, path, comment;
-};
-
-struct FlashItemRow {
-  explicit FlashItemRow(Table& t)
-      : id(t.FieldByName("id")), category_id(t.FieldByName("category_id")),
-        down_state(t.FieldByName("down_state")), down_class(t.FieldByName("down_class")),
-        url(t.FieldByName("url")), category_name(t.FieldByName("category_name")),
-        savepath(t.FieldByName("savepath")), savefilename(t.FieldByName("savefilename")),
-        startmode(t.FieldByName("startmode")), comment(t.FieldByName("comment")),
-        down_immediate_flag(t.FieldByName("down_immediate_flag")),
-        ext_int_1(t.FieldByName("ext_int_1")) {}
-
-  static void CheckRange(const TFlashItemObject& f) {
-    RequireInt32(f.id, "flash item id");
-    RequireInt32(f.category_id, "category_id");
-  }
-
-  // startmode is written but never read back.
-  std::unique_ptr<TFlashItemObject> Read() const {
-    auto f = std::make_unique<TFlashItemObject>();
-    f->id = ReadInt32(id);
-    f->category_id = ReadInt32(category_id);
-    f->down_state = FirstChar(down_state.AsString());
-    f->down_class = down_class.AsString();
-    f->url = url.AsString();
-    f->category_name = category_name.AsString();
-    f->savepath = savepath.AsString();
-    f->savefilename = savefilename.AsString();
-    f->comment = comment.AsString();
-    f->down_immediate_flag = down_immediate_flag.AsBoolean();
-    f->ext_int_1 = ReadInt32(ext_int_1);
-    return f;
-  }
-
-  // The id is written only when the row is new.
-  enum class Id { Write, Keep };
-  void Write(const TFlashItemObject& f, Id withId) {
-    if (withId == Id::Write) id.SetInteger(f.id);
-    category_id.SetInteger(f.category_id);
-    down_state.SetString(CharText(f.down_state));
-    down_class.SetString(f.down_class);
-    url.SetString(f.url);
-    category_name.SetString(f.category_name);
-    savepath.SetString(f.savepath);
-    savefilename.SetString(f.savefilename);
-    startmode.SetString(CharText(f.startmode));
-    comment.SetString(f.comment);
-    down_immediate_flag.SetBoolean(f.down_immediate_flag);
-    ext_int_1.SetInteger(f.ext_int_1);
-  }
-
-  Field id, category_id, down_state, down_class, url, category_name, savepath, savefilename,
-      startmode, comment, down_immediate_flag, ext_int_1;
-};
-
-// The options columns the store fills and saves; the rest keep their values.
-struct OptionsRow {
-  explicit OptionsRow(Table& t) : table(t) {}
-
-  static void CheckRange(const TOptionsObject& o) {
-    RequireInt32(o.ext_int_1, "options ext_int_1");
-    RequireInt32(o.ext_int_2, "options ext_int_2");
-  }
-
-  // Visits each carried column with its member, so reading and writing list
-  // them once.
-  template <class Options, class Visit>
-  static void EachColumn(Options& o, Visit visit) {
-    visit("b_downok_remind", o.b_downok_remind);
-    visit("b_start_minimize", o.b_start_minimize);
-    visit("b_pause_movie", o.b_pause_movie);
-    visit("b_auto_start", o.b_auto_start);
-    visit("b_pop_task_added", o.b_pop_task_added);
-    visit("b_pop_task_finished", o.b_pop_task_finished);
-    visit("b_pop_task_failed", o.b_pop_task_failed);
-    visit("b_xpstyle", o.b_xpstyle);
-    visit("b_show_stashbar", o.b_show_stashbar);
-    visit("b_show_miniwin", o.b_show_miniwin);
-    visit("b_preview", o.b_preview);
-    visit("b_reelviewPath", o.b_reelviewPath);
-    visit("str_reelviewPath", o.str_reelviewPath);
-    visit("ext_int_1", o.ext_int_1);
-    visit("ext_int_2", o.ext_int_2);
-  }
-
-  std::unique_ptr<TOptionsObject> Read() const {
-    auto o = std::make_unique<TOptionsObject>();
-    EachColumn(*o, [this](const char* name, auto& member) { Get(table.FieldByName(name), member); });
-    return o;
-  }
-
-  void Write(const TOptionsObject& o) const {
-    EachColumn(o, [this](const char* name, const auto& member) { Set(table.FieldByName(name), member); });
-  }
-
-  static void Get(const Field& f, bool& member) { member = f.AsBoolean(); }
-  static void Get(const Field& f, int64_t& member) { member = ReadInt32(f); }
-  // The only text carried is the player path, a short text.
-  static void Get(const Field& f, std::string& member) {
-    member = f.AsString().substr(0, TOptionsObject::kReelviewPathMax);
-  }
-  static void Set(Field f, bool member) { f.SetBoolean(member); }
-  static void Set(Field f, int64_t member) { f.SetInteger(member); }
-  static void Set(Field f, const std::string& member) {
-    f.SetString(member.substr(0, TOptionsObject::kReelviewPathMax));
-  }
-
-  Table& table;
-};
-
-// ---- The process-wide database and table objects --------------------------
-
-struct CatalogueObjects {
-  tabledb::Database database;
-  Table category;
-  Table flashItem;
-  Table options;
-};
-
-std::unique_ptr<CatalogueObjects>& ObjectsSlot() {
-  static std::unique_ptr<CatalogueObjects> objects;
-  return objects;
-}
-
-CatalogueObjects& Objects() {
-  auto& slot = ObjectsSlot();
-  if (!slot) slot = std::make_unique<CatalogueObjects>();
-  return *slot;
-}
-
-Table& Categories() { return Objects().category; }
-Table& FlashItems() { return Objects().flashItem; }
-Table& OptionsTable() { return Objects().options; }
-
-// Categories and items take their ids from the store as they are appended,
-// so two programs adding at once never share one.
-void OpenTable(Table& table, const char* name, const std::string& password) {
-  table.Close();
-  table.SetDatabaseName(DatabaseFileName);
-  table.SetTableName(name);
-  table.SetPassword(password);
-  if (std::string_view(name) != kOptionsTable) table.SetNumberedField("id");
-  table.Open();
-}
-
-// Lets go of the file without raising, so that a failed creation can remove it.
-void ReleaseFile(CatalogueObjects& objects) noexcept {
-  for (Table* table : {&objects.category, &objects.flashItem, &objects.options}) {
-    try {
-      table->Close();
-    } catch (...) {
-    }
-  }
-  try {
-    objects.database.Disconnect();
-  } catch (...) {
-  }
-}
-
-// ---- Creation --------------------------------------------------------------
-
-// Plain C file calls: they take the program's 8-bit path text as it is.
-bool IsRegularFile(const std::string& fileName) {
-  struct stat info;
-  return stat(fileName.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// The store's message names the failing call, its error and the path.
-void LogCreationFailure(const std::exception& error) {
-  const auto* stored = dynamic_cast<const tabledb::Error*>(&error);
-  LogFailureWithText("catalogue creation", stored ? static_cast<unsigned long>(stored->code()) : 0, error.what(),
-                     DatabaseFileName);
-}
-
-void RemoveHalfMadeFile() {
-  if (IsRegularFile(DatabaseFileName)) std::remove(DatabaseFileName.c_str());
-}
-
-tabledb::CreateSettings CatalogueSettings(const std::string& password) {
-  tabledb::CreateSettings settings;
-  settings.compressBlobs = false;
-  settings.compressionLevel = tabledb::CompressionLevel::Normal;
-  settings.compressionAlgorithm = "ZIP";
-  settings.encrypt = true;
-  settings.encryptionAlgorithm = "Blowfish";
-  settings.password = password;
-  settings.crc32 = true;
-  return settings;
-}
-
-std::vector<TCategoryObject> DefaultCategories() {
-  auto category = [](int64_t id, const char* name, const char* path) {
-    TCategoryObject c;
-    c.id = id;
-    c.name = name;
-    c.path = path;
-    return c;
-  };
-  return {category(1, "Downloading", ""),
-          category(2, "Downloaded", "c:\\my flashes\\"),
-          category(3, "Deleted", ""),
-          category(4, "Mtv", "c:\\my flashes\\Mtv\\"),
-          category(5, "Game", "c:\\my flashes\\Game\\"),
-          category(6, "Fun", "c:\\my flashes\\Fun\\")};
-}
-
-TOptionsObject DefaultOptions() {
-  TOptionsObject o;
-  o.b_downok_remind = true;
-  o.b_pause_movie = true;
-  o.b_xpstyle = true;
-  o.b_show_stashbar = true;
-  o.b_show_miniwin = true;
-  o.b_preview = true;
-  return o;
-}
-
-constexpr const char* kOptionsVersion = "5.0";
-
-void CreateTablesAndRows(CatalogueObjects& objects, const std::string& password) {
-  tabledb::Database& db = objects.database;
-  db.SetFileName(DatabaseFileName);
-  db.SetPassword(password);
-  db.CreateTable(kCategoryTable, CategoryColumns());
-  db.CreateIndex(kCategoryTable, kIdIndex, "id");
-
-  Table& category = objects.category;
-  OpenTable(category, kCategoryTable, password);
-  for (const TCategoryObject& c : DefaultCategories())
-    PostRow(category, RowChange::Append, [&] { CategoryRow(category).Write(c); });
-  category.Close();
-
-  db.SetPassword(password);
-  db.CreateTable(kFlashItemTable, FlashItemColumns());
-  db.CreateIndex(kFlashItemTable, kIdIndex, "id");
-  db.CreateIndex(kFlashItemTable, kUrlIndex, "url");
-
-  db.SetPassword(password);
-  db.CreateTable(kOptionsTable, OptionsColumns());
-  Table& options = objects.options;
-  OpenTable(options, kOptionsTable, password);
-  PostRow(options, RowChange::Append, [&] {
-    OptionsRow(options).Write(DefaultOptions());
-    options.FieldByName("version").SetString(kOptionsVersion);
-  });
-  options.Close();
-}
-
-
-// 0 for an empty table.
-int64_t LargestId(Table& table) { return table.NextNumber() - 1; }
-
-// The id the store gave the row just appended (the cursor is on it).
-int64_t AppendedId(Table& table) { return table.FieldByName("id").AsInteger(); }
-
-template <class Row, class Record>
-void ReadAll(Table& table, std::vector<std::unique_ptr<Record>>& list) {
-  list.clear();
-  Row row(table);
-  for (table.First(); !table.Eof(); table.Next()) list.push_back(row.Read());
+std::unique_ptr<TCatalogue>& OpenedSlot() {
+  static std::unique_ptr<TCatalogue> catalogue;
+  return catalogue;
 }
 
 }  // namespace
 
-// ---- Free functions ----------------------------------------------------------
-
-const std::vector<FieldDef>& CategoryColumns() {
-  static const std::vector<FieldDef> columns = MakeCategoryColumns();
-  return columns;
-}
-
-const std::vector<FieldDef>& FlashItemColumns() {
-  static const std::vector<FieldDef> columns = MakeFlashItemColumns();
-  return columns;
-}
-
-const std::vector<FieldDef>& OptionsColumns() {
-  static const std::vector<FieldDef> columns = MakeOptionsColumns();
-  return columns;
-}
-
-std::string CataloguePassword() {
-  const char* fromEnvironment = std::getenv("REELKEEP_CATALOGUE_PASSWORD");
-  if (fromEnvironment && *fromEnvironment) return fromEnvironment;
-  return REELKEEP_CATALOGUE_PASSWORD_DEFAULT;
-}
-
-bool IsSystemCategoryName(const std::string& name) {
-  // Blanks and control characters count as space, as the name editors trim them.
-  size_t first = 0, last = name.size();
-  while (first < last && static_cast<unsigned char>(name[first]) <= ' ') ++first;
-  while (last > first && static_cast<unsigned char>(name[last - 1]) <= ' ') --last;
-  // The three names are plain ASCII, so ASCII lower-casing decides the match.
-  std::string key;
-  for (size_t i = first; i < last; ++i) {
-    char c = name[i];
-    key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  return key == "downloading" || key == "downloaded" || key == "deleted";
-}
-
 void StartCatalogueStore() {
-  DatabaseFileName = TAppDao::ReadInstallPath() + "reelkeep.dat";
+  DatabaseFileName = InstalledCatalogueFileName();
   CategoryDao = std::make_unique<TCategoryDao>();
   FlashItemDao = std::make_unique<TFlashItemDao>();
   OptionsDao = std::make_unique<TOptionsDao>();
@@ -482,174 +34,80 @@ void StopCatalogueStore() {
 // ---- TAppDao ------------------------------------------------------------------
 
 void TAppDao::OpenDatabase() {
-  Objects();
-  const std::string password = CataloguePassword();
-  // Another process may make the file between our look and our creation.
-  if (!IsRegularFile(DatabaseFileName) && !CreateDatabase(password) && !IsRegularFile(DatabaseFileName))
-    throw tabledb::Error(tabledb::ErrorCode::Io, "the catalogue cannot be created: " + DatabaseFileName);
-  OpenTable(Categories(), kCategoryTable, password);
-  OpenTable(FlashItems(), kFlashItemTable, password);
-  OpenTable(OptionsTable(), kOptionsTable, password);
-}
-
-bool TAppDao::CreateDatabase(const std::string& password) {
-  CatalogueObjects& objects = Objects();
-  try {
-    tabledb::Database::CreateDatabase(DatabaseFileName, CatalogueSettings(password));
-  } catch (const tabledb::Error& error) {
-    // A file that was there already (another process may have just made it)
-    // is not ours to remove.
-    if (error.code() == tabledb::ErrorCode::AlreadyExists) return false;
-    LogCreationFailure(error);
-    RemoveHalfMadeFile();
-    return false;
-  } catch (const std::exception& error) {
-    LogCreationFailure(error);
-    RemoveHalfMadeFile();
-    return false;
-  }
-  try {
-    CreateTablesAndRows(objects, password);
-  } catch (const std::exception& error) {
-    LogCreationFailure(error);
-    ReleaseFile(objects);
-    RemoveHalfMadeFile();
-    return false;
-  }
-  objects.database.Disconnect();
-  return true;
-}
-
-void TAppDao::CloseDatabase() {
-  auto& slot = ObjectsSlot();
-  if (!slot) return;
-  ReleaseFile(*slot);
+  auto& slot = OpenedSlot();
   slot.reset();
+  slot = std::make_unique<TCatalogue>(DatabaseFileName, CataloguePassword());
+}
+
+bool TAppDao::CreateDatabase(const std::string& password) { return TCatalogue::Create(DatabaseFileName, password); }
+
+void TAppDao::CloseDatabase() { OpenedSlot().reset(); }
+
+TCatalogue& TAppDao::Opened() {
+  auto& slot = OpenedSlot();
+  if (!slot) throw std::logic_error("the catalogue is not open");
+  return *slot;
 }
 
 // ---- TCategoryDao -------------------------------------------------------------
 
-void TCategoryDao::Refresh() { OpenTable(Categories(), kCategoryTable, CataloguePassword()); }
+void TCategoryDao::Refresh() { TAppDao::Opened().RereadCategories(); }
 
-void TCategoryDao::DeleteById(int64_t id) {
-  Table& table = Categories();
-  if (FindById(table, id) && !IsSystemCategoryName(table.FieldByName("name").AsString()))
-    table.Delete();
-}
+void TCategoryDao::DeleteById(int64_t id) { TAppDao::Opened().DeleteCategory(id); }
 
-std::unique_ptr<TCategoryObject> TCategoryDao::GetById(int64_t id) {
-  Table& table = Categories();
-  if (!FindById(table, id)) return nullptr;
-  return CategoryRow(table).Read();
-}
+std::unique_ptr<TCategoryObject> TCategoryDao::GetById(int64_t id) { return TAppDao::Opened().Category(id); }
 
-int64_t TCategoryDao::GetMaxId() { return LargestId(Categories()); }
+int64_t TCategoryDao::GetMaxId() { return TAppDao::Opened().LargestCategoryId(); }
 
 std::unique_ptr<TCategoryObject> TCategoryDao::NewCategory(int64_t parentId) {
-  auto category = std::make_unique<TCategoryObject>();
-  category->id = GetMaxId() + 1;
-  category->parent_id = parentId;
-  return category;
+  return TAppDao::Opened().NewCategory(parentId);
 }
 
 bool TCategoryDao::GetAll(std::vector<std::unique_ptr<TCategoryObject>>& list) {
-  ReadAll<CategoryRow>(Categories(), list);
+  list = TAppDao::Opened().Categories();
   return true;
 }
 
-int64_t TCategoryDao::Add(const TCategoryObject& category) {
-  CategoryRow::CheckRange(category);
-  Table& table = Categories();
-  PostRow(table, RowChange::Append, [&] { CategoryRow(table).Write(category); });
-  return AppendedId(table);
-}
+int64_t TCategoryDao::Add(const TCategoryObject& category) { return TAppDao::Opened().AddCategory(category); }
 
 bool TCategoryDao::Update(const TCategoryObject& category) {
-  CategoryRow::CheckRange(category);
-  Table& table = Categories();
-  if (FindById(table, category.id))
-    PostRow(table, RowChange::Edit, [&] { CategoryRow(table).Write(category); });
+  TAppDao::Opened().UpdateCategory(category);
   return true;
 }
 
 // ---- TFlashItemDao --------------------------------------------------------------
 
-void TFlashItemDao::DeleteById(int64_t id) {
-  Table& table = FlashItems();
-  if (FindById(table, id)) table.Delete();
-}
+void TFlashItemDao::DeleteById(int64_t id) { TAppDao::Opened().DeleteItem(id); }
 
-std::unique_ptr<TFlashItemObject> TFlashItemDao::GetById(int64_t id) {
-  Table& table = FlashItems();
-  if (!FindById(table, id)) return nullptr;
-  return FlashItemRow(table).Read();
-}
+std::unique_ptr<TFlashItemObject> TFlashItemDao::GetById(int64_t id) { return TAppDao::Opened().Item(id); }
 
 std::unique_ptr<TFlashItemObject> TFlashItemDao::GetByUrl(const std::string& url) {
-  Table& table = FlashItems();
-  if (!FindByUrl(table, url)) return nullptr;
-  return FlashItemRow(table).Read();
+  return TAppDao::Opened().ItemByUrl(url);
 }
 
-int64_t TFlashItemDao::GetMaxId() { return LargestId(FlashItems()); }
+int64_t TFlashItemDao::GetMaxId() { return TAppDao::Opened().LargestItemId(); }
 
-std::unique_ptr<TFlashItemObject> TFlashItemDao::NewFlashItem() {
-  auto item = std::make_unique<TFlashItemObject>();
-  item->id = GetMaxId() + 1;
-  return item;
-}
+std::unique_ptr<TFlashItemObject> TFlashItemDao::NewFlashItem() { return TAppDao::Opened().NewItem(); }
 
 bool TFlashItemDao::GetAll(std::vector<std::unique_ptr<TFlashItemObject>>& list) {
-  ReadAll<FlashItemRow>(FlashItems(), list);
+  list = TAppDao::Opened().Items();
   return true;
 }
 
 bool TFlashItemDao::Add(const TFlashItemObject& item, Stored stored) {
-  FlashItemRow::CheckRange(item);
-  Table& table = FlashItems();
-  if (FindByUrl(table, item.url)) {
-    if (stored == Stored::Keep) return false;
-    // The cursor is on the older row: delete that very row, not the first
-    // row that happens to share its id.
-    table.Delete();
-  }
-  PostRow(table, RowChange::Append, [&] { FlashItemRow(table).Write(item, FlashItemRow::Id::Write); });
-  return true;
-}
-
-bool TFlashItemDao::Insert(const TFlashItemObject& item) {
-  if (!Add(item, Stored::Keep) && AskDownloadAgain(1)) Add(item, Stored::Replace);
-  return true;
+  return TAppDao::Opened().AddItem(item, stored) != 0;
 }
 
 bool TFlashItemDao::Update(const TFlashItemObject& item) {
-  FlashItemRow::CheckRange(item);
-  Table& table = FlashItems();
-  if (FindById(table, item.id))
-    PostRow(table, RowChange::Edit, [&] { FlashItemRow(table).Write(item, FlashItemRow::Id::Keep); });
+  TAppDao::Opened().UpdateItem(item);
   return true;
-}
-
-bool AskDownloadAgain(size_t addresses) {
-  const std::string question =
-      addresses == 1 ? "The URL has been in the download list, download it again?"
-                     : std::to_string(addresses) + " of the URLs have been in the download list, download them again?";
-  return ui::GetDialogs().AskYesNo(question, "Confirm");
 }
 
 // ---- TOptionsDao ------------------------------------------------------------------
 
-std::unique_ptr<TOptionsObject> TOptionsDao::Load() {
-  Table& table = OptionsTable();
-  table.First();
-  if (table.Eof()) return nullptr;
-  return OptionsRow(table).Read();
-}
+std::unique_ptr<TOptionsObject> TOptionsDao::Load() { return TAppDao::Opened().LoadOptions(); }
 
 bool TOptionsDao::Save(const TOptionsObject& options) {
-  OptionsRow::CheckRange(options);
-  Table& table = OptionsTable();
-  table.First();
-  if (!table.Eof()) PostRow(table, RowChange::Edit, [&] { OptionsRow(table).Write(options); });
+  TAppDao::Opened().SaveOptions(options);
   return true;
 }

@@ -1,9 +1,11 @@
 #include "catalogue/delegate.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
 #include "catalogue/appDao.h"
+#include "ui/Dialogs.h"
 
 std::unique_ptr<TCategoryDelegate> CategoryDelegate;
 std::unique_ptr<TFlashItemDelegate> FlashItemDelegate;
@@ -27,82 +29,99 @@ void TCategoryDelegate::RefillAndPublish() {
 }
 
 bool TCategoryDelegate::DeleteCategory(int64_t id) {
-  CategoryDao->DeleteById(id);
+  catalogue_.DeleteCategory(id);
   RefillAndPublish();
   return true;
 }
 
 std::unique_ptr<TCategoryObject> TCategoryDelegate::GetCategory(int64_t id) {
-  return CategoryDao->GetById(id);
+  return catalogue_.Category(id);
 }
 
 TCategoryList& TCategoryDelegate::GetCategoryList() {
-  list_.clear();
-  CategoryDao->GetAll(list_);
+  list_ = catalogue_.Categories();
   return list_;
 }
 
 std::unique_ptr<TCategoryObject> TCategoryDelegate::NewCategory(int64_t parentId) {
-  return CategoryDao->NewCategory(parentId);
+  return catalogue_.NewCategory(parentId);
 }
 
-void TCategoryDelegate::RefreshCategories() { CategoryDao->Refresh(); }
+void TCategoryDelegate::RefreshCategories() { catalogue_.RereadCategories(); }
 
 bool TCategoryDelegate::AddCategory(TCategoryObject& category) {
   ApplyCategoryPathRule(category.path);
-  category.id = CategoryDao->Add(category);
+  category.id = catalogue_.AddCategory(category);
   RefillAndPublish();
   return true;
 }
 
 bool TCategoryDelegate::UpdateCategory(TCategoryObject& category) {
   ApplyCategoryPathRule(category.path);
-  CategoryDao->Update(category);
+  catalogue_.UpdateCategory(category);
   RefillAndPublish();
   return true;
 }
 
 // ---- TFlashItemDelegate ------------------------------------------------------
 
-void TFlashItemDelegate::DeleteFlashItem(int64_t id) { FlashItemDao->DeleteById(id); }
+void TFlashItemDelegate::DeleteFlashItem(int64_t id) { catalogue_.DeleteItem(id); }
 
 std::unique_ptr<TFlashItemObject> TFlashItemDelegate::GetFlashItem(int64_t id) {
-  return FlashItemDao->GetById(id);
+  return catalogue_.Item(id);
 }
 
 std::unique_ptr<TFlashItemObject> TFlashItemDelegate::GetFlashItemByUrl(const std::string& url) {
-  return FlashItemDao->GetByUrl(url);
+  return catalogue_.ItemByUrl(url);
 }
 
 TFlashItemList& TFlashItemDelegate::GetFlashItemList() {
-  list_.clear();
-  FlashItemDao->GetAll(list_);
+  list_ = catalogue_.Items();
   return list_;
 }
 
-std::unique_ptr<TFlashItemObject> TFlashItemDelegate::NewFlashItem() { return FlashItemDao->NewFlashItem(); }
+std::unique_ptr<TFlashItemObject> TFlashItemDelegate::NewFlashItem() { return catalogue_.NewItem(); }
 
 bool TFlashItemDelegate::AddFlashItem(const TFlashItemObject& item) {
-  FlashItemDao->Insert(item);
+  if (!AddFlashItem(item, TCatalogue::Stored::Keep) && AskDownloadAgain(1))
+    AddFlashItem(item, TCatalogue::Stored::Replace);
   return true;
 }
 
-bool TFlashItemDelegate::AddFlashItem(const TFlashItemObject& item, TFlashItemDao::Stored stored) {
-  return FlashItemDao->Add(item, stored);
+const TFlashItemObject* TFlashItemDelegate::AddFlashItem(const TFlashItemObject& item, TCatalogue::Stored stored) {
+  std::unique_ptr<TFlashItemObject> older;
+  if (stored == TCatalogue::Stored::Replace) older = catalogue_.ItemByUrl(item.url);
+  const int64_t id = catalogue_.AddItem(item, stored);
+  if (id == 0) return nullptr;
+  if (older)
+    list_.erase(std::remove_if(list_.begin(), list_.end(), [&](const auto& record) { return record->id == older->id; }),
+                list_.end());
+  // Read back, so the list holds what was stored (texts cut to their columns).
+  auto record = catalogue_.Item(id);
+  if (!record) throw std::logic_error("the item just stored cannot be read back");
+  list_.push_back(std::move(record));
+  return list_.back().get();
 }
 
 bool TFlashItemDelegate::UpdateFlashItem(const TFlashItemObject& item) {
-  FlashItemDao->Update(item);
+  catalogue_.UpdateItem(item);
   return true;
 }
 
 // ---- TOptionsDelegate --------------------------------------------------------
 
-std::unique_ptr<TOptionsObject> TOptionsDelegate::LoadOptions() { return OptionsDao->Load(); }
+std::unique_ptr<TOptionsObject> TOptionsDelegate::LoadOptions() { return catalogue_.LoadOptions(); }
 
 bool TOptionsDelegate::SaveOptions(const TOptionsObject& options) {
-  OptionsDao->Save(options);
+  catalogue_.SaveOptions(options);
   return true;
+}
+
+bool AskDownloadAgain(size_t addresses) {
+  const std::string question =
+      addresses == 1 ? "The URL has been in the download list, download it again?"
+                     : std::to_string(addresses) + " of the URLs have been in the download list, download them again?";
+  return ui::GetDialogs().AskYesNo(question, "Confirm");
 }
 
 // ---- TEventLogger ------------------------------------------------------------
@@ -117,12 +136,16 @@ void TEventLogger::SetShowNotice(ShowNotice show) { show_ = std::move(show); }
 
 // ---- Start-up and shut-down --------------------------------------------------
 
+void StartDelegates(TCatalogue& catalogue, TEventLogger::ShowNotice show) {
+  CategoryDelegate = std::make_unique<TCategoryDelegate>(catalogue);
+  FlashItemDelegate = std::make_unique<TFlashItemDelegate>(catalogue);
+  OptionsDelegate = std::make_unique<TOptionsDelegate>(catalogue);
+  EventLogger = std::make_unique<TEventLogger>(std::move(show));
+}
+
 void StartDelegates(TEventLogger::ShowNotice show) {
   TAppDao::OpenDatabase();
-  CategoryDelegate = std::make_unique<TCategoryDelegate>();
-  FlashItemDelegate = std::make_unique<TFlashItemDelegate>();
-  OptionsDelegate = std::make_unique<TOptionsDelegate>();
-  EventLogger = std::make_unique<TEventLogger>(std::move(show));
+  StartDelegates(TAppDao::Opened(), std::move(show));
 }
 
 void StopDelegates() {

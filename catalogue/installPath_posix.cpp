@@ -1,5 +1,5 @@
 // Off Windows there is no registry and so no install folder: the catalogue
 // file resolves against the current directory.
-#include "catalogue/appDao.h"
+#include "catalogue/catalogue.h"
 
-std::string TAppDao::ReadInstallPath() { return {}; }
+std::string ReadInstallPath() { return {}; }

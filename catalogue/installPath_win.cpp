@@ -1,5 +1,5 @@
 // The install folder, written by the installer under the program's key.
-#include "catalogue/appDao.h"
+#include "catalogue/catalogue.h"
 #include "common/programEnvironment.h"
 
-std::string TAppDao::ReadInstallPath() { return ReadProgramText("installpath"); }
+std::string ReadInstallPath() { return ReadProgramText("installpath"); }

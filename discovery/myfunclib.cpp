@@ -98,6 +98,9 @@ void addFetchAddresses(const std::vector<std::string>& references, const std::st
   batch.finish();
 }
 
+// A page address that is itself a movie is listed as it is.
+bool isMovieAddress(const std::string& pageUrl) { return TrimText(pageUrl).ends_with("swf"); }
+
 }  // namespace
 
 void addSortedUnique(std::vector<std::string>& list, const std::string& value) {
@@ -106,7 +109,7 @@ void addSortedUnique(std::vector<std::string>& list, const std::string& value) {
 }
 
 void extractMovieUrls(const std::string& pageText, const std::string& pageUrl, std::vector<std::string>& movies) {
-  if (TrimText(pageUrl).ends_with("swf")) {
+  if (isMovieAddress(pageUrl)) {
     movies.push_back(pageUrl);
     return;
   }
@@ -118,6 +121,19 @@ std::vector<std::string> extractFrameUrls(const std::string& pageText, const std
   const TPageReferences references = findPageReferences(pageText);
   std::vector<std::string> frames;
   addFetchAddresses(references.frames, documentBase(references, pageUrl), frames);
+  return frames;
+}
+
+std::vector<std::string> extractPageUrls(const std::string& pageText, const std::string& pageUrl,
+                                         std::vector<std::string>& movies) {
+  const TPageReferences references = findPageReferences(pageText);
+  const std::string base = documentBase(references, pageUrl);
+  if (isMovieAddress(pageUrl))
+    movies.push_back(pageUrl);
+  else
+    addFetchAddresses(references.movies, base, movies);
+  std::vector<std::string> frames;
+  addFetchAddresses(references.frames, base, frames);
   return frames;
 }
 

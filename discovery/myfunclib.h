@@ -19,6 +19,11 @@ void extractMovieUrls(const std::string& pageText, const std::string& pageUrl, s
 // movies are, sorted and unique as addSortedUnique keeps them.
 std::vector<std::string> extractFrameUrls(const std::string& pageText, const std::string& pageUrl);
 
+// Both of the above from one reading of the page: the movies appended to
+// `movies`, the frames returned.
+std::vector<std::string> extractPageUrls(const std::string& pageText, const std::string& pageUrl,
+                                         std::vector<std::string>& movies);
+
 // The page text of a round: the bytes split into lines at CR, LF or CR LF,
 // each line cut at its first NUL, every line ended with CR LF.
 std::string buildPageText(const std::string& roundBuffer);

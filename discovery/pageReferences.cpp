@@ -1,6 +1,6 @@
 #include "discovery/pageReferences.h"
 
-#include <cctype>
+#include <algorithm>
 #include <cstring>
 
 #include "discovery/urlResolver.h"
@@ -9,7 +9,8 @@ namespace {
 
 constexpr size_t npos = std::string_view::npos;
 
-char lowerAscii(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string lowerAscii(std::string_view text) {
   std::string lowered(text);
@@ -19,23 +20,40 @@ std::string lowerAscii(std::string_view text) {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 bool isQuote(char c) { return c == '"' || c == '\'' || c == '`'; }
-bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool isLetter(char c) { return lowerAscii(c) >= 'a' && lowerAscii(c) <= 'z'; }
+bool isNameChar(char c) { return isLetter(c) || (c >= '0' && c <= '9') || c == '_'; }
+
+// Roughly how often a byte turns up in page text, rarest first; bytes not
+// named are the commonest.
+size_t commonness(char c) {
+  static constexpr std::string_view kRarestFirst = "jqxz_kvb.wfygpmuc";
+  return std::min(kRarestFirst.find(lowerAscii(c)), kRarestFirst.size());
+}
 
 // Finds a lower-case ASCII needle in any letter case, at positions that only
-// move on: where each case of its first letter comes next is remembered, so
-// no stretch of text is searched twice.
+// move on. It looks for the needle's rarest byte (each of its cases with one
+// memchr) and remembers where each comes next, so no stretch of text is
+// searched twice however often it is asked.
 class TCaselessFinder {
  public:
   TCaselessFinder(std::string_view text, std::string_view needle) : text_(text), needle_(needle) {
-    first_[0] = needle[0];
-    first_[1] = static_cast<char>(std::toupper(static_cast<unsigned char>(needle[0])));
+    for (size_t i = 1; i < needle.size(); ++i)
+      if (commonness(needle[i]) < commonness(needle[anchor_])) anchor_ = i;
+    cases_[0] = needle[anchor_];
+    cases_[1] = upperAscii(needle[anchor_]);
   }
 
+  size_t size() const { return needle_.size(); }
+
+  // The first hit at or after `from`, else npos.
   size_t find(size_t from) {
     while (from + needle_.size() <= text_.size()) {
-      const size_t hit = first_[0] == first_[1] ? next(0, from) : std::min(next(0, from), next(1, from));
-      if (hit == npos || hit + needle_.size() > text_.size()) return npos;
-      size_t k = 1;
+      const size_t at = from + anchor_;
+      const size_t anchor = cases_[0] == cases_[1] ? next(0, at) : std::min(next(0, at), next(1, at));
+      if (anchor == npos) return npos;
+      const size_t hit = anchor - anchor_;
+      if (hit + needle_.size() > text_.size()) return npos;
+      size_t k = 0;
       while (k < needle_.size() && lowerAscii(text_[hit + k]) == needle_[k]) ++k;
       if (k == needle_.size()) return hit;
       from = hit + 1;
@@ -43,11 +61,18 @@ class TCaselessFinder {
     return npos;
   }
 
+  // The first hit at or after `from` that ends by `end`, else npos. Asked
+  // with `from` that never moves back.
+  size_t findWithin(size_t from, size_t end) {
+    const size_t hit = find(from);
+    return hit != npos && hit + needle_.size() <= end ? hit : npos;
+  }
+
  private:
   size_t next(int which, size_t from) {
     size_t& at = found_[which];
     if (at == kUnsearched || (at != npos && at < from)) {
-      const void* hit = std::memchr(text_.data() + from, first_[which], text_.size() - from);
+      const void* hit = std::memchr(text_.data() + from, cases_[which], text_.size() - from);
       at = hit ? static_cast<size_t>(static_cast<const char*>(hit) - text_.data()) : npos;
     }
     return at;
@@ -56,7 +81,8 @@ class TCaselessFinder {
   static constexpr size_t kUnsearched = npos - 1;
   std::string_view text_;
   std::string_view needle_;
-  char first_[2];
+  size_t anchor_ = 0;  // the needle's rarest byte
+  char cases_[2];
   size_t found_[2] = {kUnsearched, kUnsearched};
 };
 
@@ -182,7 +208,7 @@ class TReferenceScanner {
       const size_t open = text_.find('<', at);
       scanText(text_.substr(at, open == npos ? npos : open - at));
       if (open == npos) break;
-      if (open + 1 < text_.size() && std::isalpha(static_cast<unsigned char>(text_[open + 1]))) {
+      if (open + 1 < text_.size() && isLetter(text_[open + 1])) {
         TTag& tag = tag_;
         at = readTag(open, tag);
         if (at == npos) break;  // the browser drops a tag the text ends inside
@@ -286,15 +312,50 @@ class TReferenceScanner {
     if (!address.empty()) list.push_back(std::move(address));
   }
 
+  // The words scanText looks for, each found by one finder over a text.
+  struct TNeedles {
+    explicit TNeedles(std::string_view text)
+        : swf(text, ".swf"), swfObject(text, "swfobject"), embedSwf(text, "embedswf"), runContent(text, "ac_fl_runcontent") {}
+    TCaselessFinder swf, swfObject, embedSwf, runContent;
+  };
+
+  // A piece of text to read: its needles and where it starts in their text.
+  // The page's own pieces (text between tags, attribute values read in
+  // place, script text) come in page order and share the page's finders, so
+  // no stretch of the page is searched twice; other text (a decoded value)
+  // gets finders of its own.
+  struct TPiece {
+    std::string_view text;
+    TNeedles& needles;
+    size_t offset;
+
+    // The next hit of `finder` in the piece at or after `from`, in the
+    // piece's positions; npos when none.
+    size_t next(TCaselessFinder& finder, size_t from) const {
+      const size_t hit = finder.findWithin(offset + from, offset + text.size());
+      return hit == npos ? npos : hit - offset;
+    }
+  };
+
   // Text outside tags, script text and attribute values that are no address.
   void scanText(std::string_view text) {
-    findSwfAddresses(text);
+    const bool inPage = text.data() >= text_.data() && text.data() + text.size() <= text_.data() + text_.size();
+    if (inPage) {
+      scanPiece({text, pageNeedles_, static_cast<size_t>(text.data() - text_.data())});
+    } else {
+      TNeedles own(text);
+      scanPiece({text, own, 0});
+    }
+  }
+
+  void scanPiece(const TPiece& piece) {
+    findSwfAddresses(piece);
     const auto takeFirst = [&](const std::vector<TScriptArgument>& arguments) {
       if (!arguments.empty() && arguments[0]) addAddress(found_.movies, *arguments[0]);
     };
-    findScriptCalls(text, "swfobject", takeFirst);
-    findScriptCalls(text, "embedswf", takeFirst);
-    findScriptCalls(text, "ac_fl_runcontent", [&](const std::vector<TScriptArgument>& arguments) {
+    findScriptCalls(piece, piece.needles.swfObject, takeFirst);
+    findScriptCalls(piece, piece.needles.embedSwf, takeFirst);
+    findScriptCalls(piece, piece.needles.runContent, [&](const std::vector<TScriptArgument>& arguments) {
       for (size_t i = 0; i + 1 < arguments.size(); i += 2) {
         if (!arguments[i] || !arguments[i + 1] || arguments[i + 1]->empty()) continue;
         const std::string key = lowerAscii(*arguments[i]);
@@ -306,10 +367,10 @@ class TReferenceScanner {
   // Every "name.swf", with its query or fragment, between the separators
   // around it. No text is passed over twice: a name starts at the earliest
   // after the end of the one before.
-  void findSwfAddresses(std::string_view text) {
-    TCaselessFinder names(text, ".swf");
+  void findSwfAddresses(const TPiece& piece) {
+    const std::string_view text = piece.text;
     size_t start = 0;
-    for (size_t p = names.find(0); p != npos; p = names.find(start)) {
+    for (size_t p = piece.next(piece.needles.swf, 0); p != npos; p = piece.next(piece.needles.swf, start)) {
       size_t end = p + 4;
       if (end < text.size() && isNameChar(text[end])) {
         start = end;
@@ -326,14 +387,14 @@ class TReferenceScanner {
     }
   }
 
-  // Each call of `function` (any letter case) followed by "(": its arguments
-  // go to `take`. Reading goes on after the call's end.
+  // Each call of the function `calls` finds (any letter case) followed by
+  // "(": its arguments go to `take`. Reading goes on after the call's end.
   template <typename Take>
-  void findScriptCalls(std::string_view text, std::string_view function, const Take& take) {
-    TCaselessFinder calls(text, function);
+  void findScriptCalls(const TPiece& piece, TCaselessFinder& calls, const Take& take) {
+    const std::string_view text = piece.text;
     size_t at = 0;
-    for (size_t hit = calls.find(0); hit != npos; hit = calls.find(at)) {
-      at = hit + function.size();
+    for (size_t hit = piece.next(calls, 0); hit != npos; hit = piece.next(calls, at)) {
+      at = hit + calls.size();
       if (hit > 0 && isNameChar(text[hit - 1])) continue;
       size_t open = at;
       while (open < text.size() && isBlank(text[open])) ++open;
@@ -344,6 +405,7 @@ class TReferenceScanner {
 
   std::string_view text_;
   TCaselessFinder scriptEnds_{text_, "</script"};
+  TNeedles pageNeedles_{text_};
   TTag tag_;  // one for all tags, so its room is made once
   TPageReferences found_;
 };

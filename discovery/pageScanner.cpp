@@ -85,8 +85,7 @@ void scanPage(const std::string& pageUrl, THttpPageClient& client, const TRoundH
       }
       // Each page's references resolve against that page's own address.
       const std::string pageText = buildPageText(body);
-      extractMovieUrls(pageText, address, movies);
-      for (const std::string& frame : extractFrameUrls(pageText, address)) addSortedUnique(frames, frame);
+      for (const std::string& frame : extractPageUrls(pageText, address, movies)) addSortedUnique(frames, frame);
       processPendingMessages();
       if (stopRequested && stopRequested()) return;
     }

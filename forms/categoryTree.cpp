@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "catalogue/appDao.h"
+#include "catalogue/catalogue.h"
 #include "common/ansiText.h"
 
 NodeRef TTreeNodes::Next(NodeRef node) const {

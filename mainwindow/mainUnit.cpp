@@ -416,8 +416,15 @@ void TMainForm::ShowMiniWin1Click() {
 // ---- The services the program's windows ask for -----------------------------
 
 void TMainForm::FileAddresses(const std::vector<TAddressToFile>& addresses) {
-  if (FileFlashUrls(addresses) == 0) return;
-  RefreshItemList();
+  const TFiledItems filed = FileFlashUrls(addresses);
+  if (filed.stored.empty()) return;
+  // The listed items took the new ones at their end, so the view adds their
+  // rows; only replaced rows, whose old row must leave the view, call for a
+  // new listing.
+  if (filed.replacedAny || !FlashItemList)
+    RefreshItemList();
+  else
+    AddItemRows(filed.stored);
   WakeQueue();
 }
 

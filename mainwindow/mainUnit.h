@@ -49,6 +49,8 @@ class TMainForm : public ui::Form, public TAppServices {
   void RefreshItemList();
   void RefreshCategoryTree();
   void FillItemList();
+  // Rows for items just filed that show under the selected node, at the end.
+  void AddItemRows(const std::vector<TFlashItemObject>& items);
   void UpdateSelectionView();
   void UpdateActions();
   void ToggleMainWindow();

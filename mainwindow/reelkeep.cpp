@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "catalogue/appDao.h"
+#include "catalogue/catalogue.h"
 #include "catalogue/delegate.h"
 #include "common/resourceIds.h"
 #include "forms/windowUtil.h"
@@ -25,15 +25,15 @@ constexpr const char* kInstanceMutex = "reelkeep 4.5";
 // the dialog host live as long as the process.
 struct ProcessObjects {
   ProcessObjects() {
-    StartCatalogueStore();
-    StartDelegates();
+    StartDelegates(catalogue);
     WindowUtil = std::make_unique<TWindowUtil>();
   }
   ~ProcessObjects() {
     WindowUtil.reset();
     StopDelegates();
-    StopCatalogueStore();
   }
+
+  TCatalogue catalogue{InstalledCatalogueFileName(), CataloguePassword()};
 };
 
 // Exactly "-mini" as the first argument starts hidden in the tray.

@@ -21,20 +21,41 @@ void TMainForm::RefreshCategoryTree() {
   ::FillCategoryTree(tvwclass(), *CategoryList);
 }
 
+namespace {
+
+void AddItemRow(ListView& list, const TFlashItemObject& item) {
+  const auto texts = ItemRowTexts(item);
+  const int row = list.AddItem(texts[0], ItemStatePicture(item.down_state), static_cast<int32_t>(item.id));
+  for (int column = 1; column < static_cast<int>(texts.size()); ++column) list.SetText(row, column, texts[column]);
+}
+
+}  // namespace
+
 void TMainForm::FillItemList() {
   const TreeNode node = tvwclass().Selected();
   if (!node || !FlashItemList) return;
   ListView& list = lvFlashItemsList();
   list.BeginUpdate();
   list.Clear();
-  for (const TFlashItemObject* item : ItemsForNode(*FlashItemList, node.Text(), static_cast<int32_t>(node.Data()))) {
-    const auto texts = ItemRowTexts(*item);
-    const int row = list.AddItem(texts[0], ItemStatePicture(item->down_state), static_cast<int32_t>(item->id));
-    for (int column = 1; column < static_cast<int>(texts.size()); ++column) list.SetText(row, column, texts[column]);
-  }
+  for (const TFlashItemObject* item : ItemsForNode(*FlashItemList, node.Text(), static_cast<int32_t>(node.Data())))
+    AddItemRow(list, *item);
   list.EndUpdate();
   if (list.Count() > 0) list.Select(0);
   UpdateSelectionView();
+}
+
+void TMainForm::AddItemRows(const std::vector<TFlashItemObject>& items) {
+  const TreeNode node = tvwclass().Selected();
+  if (!node) return;
+  ListView& list = lvFlashItemsList();
+  const bool wasEmpty = list.Count() == 0;
+  for (const TFlashItemObject& item : items)
+    if (ItemShowsUnderNode(item, node.Text(), static_cast<int32_t>(node.Data()))) AddItemRow(list, item);
+  // A list that had no rows selects its first, as a refill does.
+  if (wasEmpty && list.Count() > 0) {
+    list.Select(0);
+    UpdateSelectionView();
+  }
 }
 
 void TMainForm::ShowItemInfo(const TFlashItemObject& item) {

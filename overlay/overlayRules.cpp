@@ -1,6 +1,6 @@
 #include "overlay/overlayRules.h"
 
-#include "catalogue/appDao.h"
+#include "catalogue/catalogue.h"
 #include "common/ansiText.h"
 #include "discovery/urlResolver.h"
 

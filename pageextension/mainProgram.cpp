@@ -4,7 +4,7 @@
 #include <cctype>
 #include <memory>
 
-#include "catalogue/appDao.h"
+#include "catalogue/catalogue.h"
 #include "catalogue/delegate.h"
 #include "forms/windowUtil.h"
 #include "mainwindow/saveUrlData.h"
@@ -22,7 +22,7 @@ std::string InstallFolder() {
                       nullptr, &key, nullptr) != ERROR_SUCCESS)
     return lastRead;
   RegCloseKey(key);
-  lastRead = TAppDao::ReadInstallPath();
+  lastRead = ReadInstallPath();
   return lastRead;
 }
 
@@ -62,10 +62,10 @@ void MakeSureMainProgramRuns() {
 }
 
 void StartCatalogue() {
-  static bool started = false;
-  if (started) return;
-  StartCatalogueStore();
-  StartDelegates();
+  static std::unique_ptr<TCatalogue> catalogue;
+  if (catalogue) return;
+  catalogue = std::make_unique<TCatalogue>(InstalledCatalogueFileName(), CataloguePassword());
+  StartDelegates(*catalogue);
   WindowUtil = std::make_unique<TWindowUtil>();
   ui::App().Initialize();
   // Window classes and the toolkit's hidden window now point into this
@@ -73,7 +73,6 @@ void StartCatalogue() {
   HMODULE pinned = nullptr;
   GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
                      reinterpret_cast<LPCSTR>(&StartCatalogue), &pinned);
-  started = true;
 }
 
 void SendMovie(HWND mainWindow, const std::string& address, int32_t categoryId) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "catalogue/appDao.h"
+#include "catalogue/catalogue.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -16,17 +16,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    DatabaseFileName = argv[1];
-    TAppDao::OpenDatabase();
-    TCategoryDao categories;
+    TCatalogue catalogue(argv[1], CataloguePassword());
     for (int i = 0, count = std::atoi(argv[3]); i < count; ++i) {
-      auto category = categories.NewCategory(2);
+      auto category = catalogue.NewCategory(2);
       category->name = argv[2] + std::to_string(i);
       // The dialog's pause, in which the other program may add its own.
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      categories.Add(*category);
+      catalogue.AddCategory(*category);
     }
-    TAppDao::CloseDatabase();
     return 0;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());

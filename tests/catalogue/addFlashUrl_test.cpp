@@ -103,7 +103,7 @@ TEST_F(AddFlashUrl, SeveralAddressesAskOnceForAllTheCatalogueHoldsAlready) {
     dialogs.asked.clear();
     dialogs.answerYes = again;
     const std::string fresh = again ? "http://h/new2.swf" : "http://h/new1.swf";
-    const size_t stored = FileFlashUrls({{"http://h/a.swf", 5, ""}, {fresh, 5, ""}, {"http://h/b.swf", 5, ""}});
+    const size_t stored = FileFlashUrls({{"http://h/a.swf", 5, ""}, {fresh, 5, ""}, {"http://h/b.swf", 5, ""}}).stored.size();
     ASSERT_EQ(dialogs.asked.size(), 1u) << again;
     EXPECT_EQ(dialogs.asked[0].text, "2 of the URLs have been in the download list, download them again?");
     EXPECT_EQ(stored, again ? 3u : 1u);
@@ -111,6 +111,24 @@ TEST_F(AddFlashUrl, SeveralAddressesAskOnceForAllTheCatalogueHoldsAlready) {
   }
   EXPECT_EQ(dialogs.shown, (std::vector<std::string>{"Information: 1 URL added!", "Information: 3 URLs added!"}));
   EXPECT_EQ(FlashItemDelegate->GetFlashItemList().size(), 4u);
+}
+
+// The main window lists the items once; filing keeps that list as the
+// catalogue has it, replaced rows included, without a new listing.
+TEST_F(AddFlashUrl, FilingKeepsTheListedItemsInStepWithTheCatalogue) {
+  const TFlashItemList& listed = FlashItemDelegate->GetFlashItemList();
+  FileFlashUrls({{"http://h/a.swf", 4, ""}, {"http://h/b.swf", 4, ""}});
+  dialogs.answerYes = true;
+  const TFiledItems filed = FileFlashUrls({{"http://h/a.swf", 5, ""}, {"http://h/c.swf", 5, ""}});
+  EXPECT_TRUE(filed.replacedAny);
+
+  std::vector<std::unique_ptr<TFlashItemObject>> stored;
+  FlashItemDao->GetAll(stored);
+  ASSERT_EQ(listed.size(), stored.size());
+  for (size_t i = 0; i < stored.size(); ++i) EXPECT_EQ(*listed[i], *stored[i]) << i;
+  ASSERT_EQ(filed.stored.size(), 2u);
+  EXPECT_EQ(filed.stored[0], *stored[1]);
+  EXPECT_EQ(filed.stored[1], *stored[2]);
 }
 
 }  // namespace

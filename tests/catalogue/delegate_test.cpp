@@ -85,28 +85,40 @@ TEST_F(Facades, DeletingASystemCategoryReportsSuccessAndKeepsIt) {
   EXPECT_EQ(CategoryList->size(), 6u);
 }
 
+// The list is the facade's own object: each listing refills it, and filing
+// an item adds it there at once.
 TEST_F(Facades, ItemListIsOneObjectRefilledByEachListing) {
   TFlashItemList& first = FlashItemDelegate->GetFlashItemList();
   auto item = FlashItemDelegate->NewFlashItem();
   item->url = "http://a/b.swf";
   item->down_state = FlashState::Queued;
   EXPECT_TRUE(FlashItemDelegate->AddFlashItem(*item));
-  EXPECT_TRUE(first.empty());
+  ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(&FlashItemDelegate->GetFlashItemList(), &first);
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0]->url, "http://a/b.swf");
 }
 
-TEST_F(Facades, AddingAKnownAddressAsksAndReportsSuccessEvenWhenDeclined) {
+// Filing a known address asks whether to download it again: No keeps the
+// older row, Yes replaces it; success is reported either way.
+TEST_F(Facades, AddingAKnownAddressAsksAndReplacesOnlyOnYes) {
   auto item = FlashItemDelegate->NewFlashItem();
   item->url = "http://a/b.swf";
   FlashItemDelegate->AddFlashItem(*item);
-  dialogs.answerYes = false;
-  auto again = FlashItemDelegate->NewFlashItem();
-  again->url = "http://a/b.swf";
-  EXPECT_TRUE(FlashItemDelegate->AddFlashItem(*again));
-  EXPECT_EQ(dialogs.asked.size(), 1u);
-  EXPECT_EQ(FlashItemDelegate->GetFlashItemList().size(), 1u);
+  for (const bool yes : {false, true}) {
+    dialogs.asked.clear();
+    dialogs.answerYes = yes;
+    auto again = FlashItemDelegate->NewFlashItem();
+    again->url = "http://a/b.swf";
+    again->comment = yes ? "replaced" : "declined";
+    EXPECT_TRUE(FlashItemDelegate->AddFlashItem(*again));
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].text, "The URL has been in the download list, download it again?");
+    EXPECT_EQ(dialogs.asked[0].caption, "Confirm");
+    const TFlashItemList& list = FlashItemDelegate->GetFlashItemList();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->comment, yes ? "replaced" : "");
+  }
 }
 
 TEST_F(Facades, EveryNoticeCarriesTheOneTitle) {

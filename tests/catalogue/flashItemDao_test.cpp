@@ -5,7 +5,6 @@ namespace {
 
 using FlashItemStore = CatalogueTest;
 
-constexpr const char* kDuplicateQuestion = "The URL has been in the download list, download it again?";
 
 TFlashItemObject Item(int64_t id, const std::string& url) {
   TFlashItemObject f;
@@ -76,32 +75,30 @@ TEST_F(FlashItemStore, GetMaxIdIsZeroOnAnEmptyTableAndNewItemsWriteNothing) {
   EXPECT_EQ(items.NewFlashItem()->id, 6);
 }
 
-TEST_F(FlashItemStore, KnownUrlAnsweredNoChangesNothing) {
+// The store asks nobody: a known address is reported, and the caller asks.
+TEST_F(FlashItemStore, AKnownUrlIsReportedAndNothingChanges) {
   items.Insert(Item(1, "http://example.org/a.swf"));
   items.Insert(Item(2, "http://example.org/b.swf"));
   const auto before = AllItems();
 
-  dialogs.answerYes = false;
   TFlashItemObject again = Item(3, "http://example.org/a.swf");
   again.comment = "second try";
-  EXPECT_TRUE(items.Insert(again));
+  EXPECT_FALSE(items.Insert(again));
+  EXPECT_FALSE(items.Add(again, TFlashItemDao::Stored::Keep));
 
-  ASSERT_EQ(dialogs.asked.size(), 1u);
-  EXPECT_EQ(dialogs.asked[0].text, kDuplicateQuestion);
-  EXPECT_EQ(dialogs.asked[0].caption, "Confirm");
+  EXPECT_TRUE(dialogs.asked.empty());
   EXPECT_EQ(AllItems(), before);
 }
 
-TEST_F(FlashItemStore, KnownUrlAnsweredYesLeavesOnlyTheNewRowAtTheEnd) {
+TEST_F(FlashItemStore, ReplacingAKnownUrlLeavesOnlyTheNewRowAtTheEnd) {
   items.Insert(Item(1, "http://example.org/a.swf"));
   items.Insert(Item(2, "http://example.org/b.swf"));
 
-  dialogs.answerYes = true;
   TFlashItemObject again = Item(3, "http://example.org/a.swf");
   again.comment = "second try";
-  EXPECT_TRUE(items.Insert(again));
+  EXPECT_TRUE(items.Add(again, TFlashItemDao::Stored::Replace));
 
-  EXPECT_EQ(dialogs.asked.size(), 1u);
+  EXPECT_TRUE(dialogs.asked.empty());
   const auto all = AllItems();
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[0].url, "http://example.org/b.swf");
@@ -115,8 +112,7 @@ TEST_F(FlashItemStore, ReplacingAUrlRemovesThatRowEvenWhenAnotherSharesItsId) {
   items.Insert(Item(1, "http://example.org/b.swf"));
   items.Insert(Item(1, "http://example.org/a.swf"));
 
-  dialogs.answerYes = true;
-  items.Insert(Item(2, "http://example.org/a.swf"));
+  items.Add(Item(2, "http://example.org/a.swf"), TFlashItemDao::Stored::Replace);
 
   const auto all = AllItems();
   ASSERT_EQ(all.size(), 2u);
@@ -154,10 +150,9 @@ TEST_F(FlashItemStore, TextsAreCutToTheirColumnsAndALongUrlIsStillRecognised) {
   EXPECT_EQ(back->comment, std::string(300, 'm'));
 
   // The stored url is the cut one; the full address still finds it and the
-  // duplicate question is still asked.
+  // duplicate is still recognised.
   EXPECT_NE(items.GetByUrl(longUrl), nullptr);
-  items.Insert(Item(2, longUrl));
-  EXPECT_EQ(dialogs.asked.size(), 1u);
+  EXPECT_FALSE(items.Insert(Item(2, longUrl)));
   EXPECT_EQ(AllItems().size(), 1u);
 }
 

@@ -212,6 +212,25 @@ TEST_F(MainWindow, CopyDataFromThePageExtensionFilesAQueuedItem) {
   EXPECT_EQ(FlashItemDelegate->GetFlashItemList().size(), before);
 }
 
+// A hand-over adds its row to the list shown, where a refill would put it,
+// and leaves the user's selection alone.
+TEST_F(MainWindow, FilingAddsTheNewRowAndKeepsTheSelection) {
+  auto& list = form->lvFlashItemsList();
+  list.Select(0, false);
+  list.Select(2);
+  SendCopyData(EncodeSaveUrlData({"http://h/added.swf", 2}));
+  const auto rows = ListedUrls();
+  EXPECT_EQ(rows, (std::vector<std::string>{"http://h/queued.swf", "http://h/failed.swf", "http://h/manual.swf",
+                                            "http://h/added.swf"}));
+  EXPECT_EQ(list.Selected(), 2);
+  form->FillItemList();
+  EXPECT_EQ(ListedUrls(), rows);
+  // The new row is its item's: selecting it shows the item.
+  list.Select(0, false);
+  list.Select(3);
+  EXPECT_EQ(form->lvItemInfo().Value("Source URL"), "http://h/added.swf");
+}
+
 TEST_F(MainWindow, Ref1FromElsewhereRebuildsTheTreeButNotItsOwn) {
   TCategoryObject clips = *CategoryDelegate->NewCategory(4);
   clips.name = "Clips";
