@@ -554,7 +554,7 @@ Exit Interpreter::Run(size_t begin, size_t end) {
         break;
       }
       case op::GetProperty: {
-        const double index = PopNumber();
+        const double index = std::trunc(PopNumber());  // -0.8 is property 0
         Object* clip = ClipOrTarget(Pop());
         const size_t i = index >= 0 && index < 22 ? static_cast<size_t>(index) : 99;
         Push(clip && i < 22 ? vm.GetMember(Value::Obj(clip), kPropertyNames[i]) : Value());
@@ -562,7 +562,7 @@ Exit Interpreter::Run(size_t begin, size_t end) {
       }
       case op::SetProperty: {
         const Value v = Pop();
-        const double index = PopNumber();
+        const double index = std::trunc(PopNumber());
         Object* clip = ClipOrTarget(Pop());
         if (clip && index >= 0 && index < 22)
           vm.SetMember(Value::Obj(clip), kPropertyNames[static_cast<size_t>(index)], v);
@@ -788,7 +788,8 @@ Exit Interpreter::Run(size_t begin, size_t end) {
         const double depth = PopNumber();
         const std::string name = vm.ToString(Pop());
         Object* clip = ClipOrTarget(Pop());
-        if (clip && std::isfinite(depth)) vm.host_.CloneSprite(clip, name, ToFrameInt(depth));
+        if (clip && std::isfinite(depth))  // depths span the 32-bit range; the host bounds them
+          vm.host_.CloneSprite(clip, name, static_cast<int>(std::clamp(depth, -2147483648.0, 2147483647.0)));
         break;
       }
       case op::RemoveSprite: {

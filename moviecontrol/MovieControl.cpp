@@ -127,12 +127,16 @@ void TMovieControl::StartSound() {
   sound_->SetLatency(sound::WaveOutput::LatencyFrames());
   mixer->SetPaused(!playing_);
   player_->SetFrameListener(sound_.get());
+  player_->SetScriptSounds(sound_.get());
   sound_->EndSeek(std::max(frame_, 1) - 1);
 }
 
 void TMovieControl::StopSound() {
   output_.Close();
-  if (player_) player_->SetFrameListener(nullptr);
+  if (player_) {
+    player_->SetFrameListener(nullptr);
+    player_->SetScriptSounds(nullptr);
+  }
   sound_.reset();
 }
 

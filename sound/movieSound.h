@@ -41,7 +41,7 @@ StreamTrack DecodeStream(const SoundTags& tags, double framesPerSecond);
 inline constexpr uint32_t kStreamOwner = 0x10000;
 inline constexpr uint32_t kFirstScriptOwner = 0x20000;
 
-class MovieSound : public swf::FrameListener {
+class MovieSound : public swf::FrameListener, public swf::SoundChannels {
  public:
   explicit MovieSound(std::shared_ptr<const swf::Document> document);
 
@@ -52,6 +52,8 @@ class MovieSound : public swf::FrameListener {
   std::shared_ptr<const Pcm> Sound(uint16_t id);
 
   void FrameEntered(const swf::Timeline& timeline, int frame) override;
+  // A script Sound object's channel: a ScriptSound of this movie's sound.
+  std::unique_ptr<swf::SoundChannel> NewChannel() override;
 
   // Output frames between the mix and the speaker; the stream's place is
   // judged by what is heard.

@@ -78,4 +78,33 @@ double ScriptSound::PositionMs() const {
 
 double ScriptSound::DurationMs() const { return pcm_ ? pcm_->Frames() * 1000.0 / pcm_->rate : 0; }
 
+namespace {
+
+// The player's view of a ScriptSound: levels as scripts set them, made sane.
+class ScriptChannel final : public swf::SoundChannel {
+ public:
+  explicit ScriptChannel(MovieSound& movie) : sound_(movie) {
+    sound_.onSoundComplete = [this] {
+      if (completed) completed();
+    };
+  }
+  bool Attach(const std::string& name) override { return sound_.AttachSound(name); }
+  void Start(double offsetSeconds, int loops) override { sound_.Start(offsetSeconds, loops); }
+  void Stop(const std::string& name) override { name.empty() ? sound_.Stop() : sound_.Stop(name); }
+  void SetLevels(const swf::SoundLevels& l) override {
+    const auto part = [](int32_t v) { return std::clamp<double>(v, 0, 100); };
+    sound_.SetVolume(std::max<double>(l.volume, 0));
+    sound_.SetTransform(Transform{part(l.ll), part(l.lr), part(l.rr), part(l.rl)});
+  }
+  double PositionMs() const override { return sound_.PositionMs(); }
+  double DurationMs() const override { return sound_.DurationMs(); }
+
+ private:
+  ScriptSound sound_;
+};
+
+}  // namespace
+
+std::unique_ptr<swf::SoundChannel> MovieSound::NewChannel() { return std::make_unique<ScriptChannel>(*this); }
+
 }  // namespace sound

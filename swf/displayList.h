@@ -20,6 +20,16 @@ class ClipObject;
 
 inline constexpr int kScriptDepthBase = 16384;
 inline constexpr int kMaxScriptDepth = 2130690045;  // scripts place below this
+inline constexpr int kMaxRemovableDepth = 2130690032;  // and remove only below this
+
+// How loud a clip's sounds play, as the script Sound object sets and reads
+// it: the volume and how much of each source channel goes to each speaker
+// (ll left to left, lr left to right, rr right to right, rl right to left),
+// in percent. Scripts may store any 32-bit value; the mixer gets sane ones.
+struct SoundLevels {
+  int32_t volume = 100;
+  int32_t ll = 100, lr = 0, rr = 100, rl = 0;
+};
 
 // One placed object: a character and where and how it shows.
 struct DisplayObject {
@@ -39,6 +49,7 @@ struct DisplayObject {
   std::shared_ptr<Shape> drawing;  // what a script drew into the clip, below its children
   std::unique_ptr<TextField> field;  // an edit text's own text, which scripts change
   const DisplayObject* mask = nullptr;  // setMask: shows only where this one covers
+  SoundLevels sound;  // of the sounds scripts play on this clip
 
   // Identity, for scripts.
   std::string name;

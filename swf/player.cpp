@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "swf/scriptClip.h"
+#include "swf/scriptSound.h"
 
 namespace swf {
 
@@ -54,11 +56,17 @@ Player::Player(std::shared_ptr<const Document> document, PlayerOutput output)
     : doc_(document), output_(std::move(output)), renderer_(std::move(document)) {
   vm_ = std::make_unique<avm1::Vm>(std::max<int>(doc_->header.version, 1), *this);
   InstallDisplayClasses(*this);
+  InstallSound(*this);
 }
 
 Player::~Player() {
   live_.clear();
   root_.clip.reset();
+}
+
+void Player::SetScriptSounds(SoundChannels* sounds) {
+  for (SoundObject* sound : soundObjects_) sound->DropChannel();
+  scriptSounds_ = sounds;
 }
 
 int Player::TotalFrames() const { return doc_->header.PlayableFrames(); }
@@ -326,11 +334,19 @@ DisplayObject* Player::Create(DisplayObject& parent, int depth, const Character*
   return &obj;
 }
 
-// The events of a new clip, then its first frame.
-void Player::Construct(DisplayObject& obj) {
+// The events of a new clip, then its first frame. A clip a script made is
+// initialized and constructed before that script goes on.
+void Player::Construct(DisplayObject& obj, bool byScript) {
   if (!obj.object || !IsMovieClip(obj.ch)) return;
-  QueueEvent(obj, kEventInitialize, Queue::Initialize);
-  QueueEvent(obj, kEventConstruct, Queue::Construct);
+  if (byScript) {
+    const uint64_t serial = obj.serial;
+    RunEvent(*obj.object, kEventInitialize, obj.clipActions);
+    if (Live(serial) == &obj) RunEvent(*obj.object, kEventConstruct, obj.clipActions);
+    if (Live(serial) != &obj) return;  // its own scripts removed it
+  } else {
+    QueueEvent(obj, kEventInitialize, Queue::Initialize);
+    QueueEvent(obj, kEventConstruct, Queue::Construct);
+  }
   QueueEvent(obj, kEventLoad, Queue::Normal);
   if (obj.clip && obj.clip->timeline && !obj.clip->timeline->frames.empty()) EnterFrame(obj, 0, false);
 }
@@ -338,12 +354,21 @@ void Player::Construct(DisplayObject& obj) {
 void Player::Remove(DisplayObject& obj) {
   DisplayObject* parent = obj.parent;
   const int depth = obj.depth;
+  if (focus_ && parent) {  // told while it is still on the stage; its handlers may change the list
+    const uint64_t serial = obj.serial, parentSerial = parent->serial;
+    Hidden(obj);
+    parent = Live(parentSerial);
+    if (!parent) return;
+    auto it = parent->clip->list.find(depth);
+    if (it == parent->clip->list.end() || it->second.serial != serial) return;
+  }
   Forget(obj);
   if (parent && parent->clip) parent->clip->list.erase(depth);
 }
 
 // Takes `obj` and what it holds off the execution list, children first, and
-// queues their unload events; their script objects outlive them.
+// queues their unload events ahead of frame scripts; their script objects
+// outlive them.
 void Player::Forget(DisplayObject& obj) {
   if (obj.clip)
     for (auto& [depth, child] : obj.clip->list) Forget(child);
@@ -352,7 +377,7 @@ void Player::Forget(DisplayObject& obj) {
     job.object = obj.object;
     job.event = kEventUnload;
     job.actions = obj.clipActions;
-    queues_[static_cast<int>(Queue::Normal)].push_back(job);
+    queues_[static_cast<int>(Queue::Construct)].push_back(job);
   }
   live_.erase(obj.serial);
   if (obj.object) obj.object->Detach();
@@ -437,19 +462,17 @@ ClipObject* Player::ObjectOf(DisplayObject& obj) {
 
 DisplayObject* Player::Find(avm1::Object* clip) {
   auto* object = dynamic_cast<ClipObject*>(clip);
+  object = object ? object->Current() : nullptr;
   return object ? object->display() : nullptr;
 }
 
-// A clip of a library symbol registered to a class runs its constructor.
-void Player::ConstructClass(ClipObject& object) {
-  DisplayObject* obj = object.display();
-  if (!obj || !obj->ch) return;
-  for (const auto& [name, id] : doc_->exports) {
-    if (id != obj->id) continue;
-    const avm1::Value cls = vm_->RegisteredClass(name);
-    if (avm1::IsCallable(cls)) vm_->CallFunction(cls, avm1::Value::Obj(&object), {});
-    return;
-  }
+// The class a clip's library symbol is registered to, or undefined.
+avm1::Value Player::RegisteredClass(ClipObject& object) {
+  const DisplayObject* obj = object.display();
+  if (!obj || !obj->ch) return avm1::Value();
+  for (const auto& [name, id] : doc_->exports)
+    if (id == obj->id) return vm_->RegisteredClass(name);
+  return avm1::Value();
 }
 
 // ---- The queue
@@ -484,12 +507,26 @@ void Player::RunQueued() {
       continue;
     }
     if (job.serial && !live_.count(job.serial)) continue;  // an event of a clip gone meanwhile
-    if (job.actions)
-      for (const ClipAction& action : *job.actions)
-        if (action.events & job.event) vm_->RunActions(action.code, job.object);
-    if (job.event == kEventConstruct) ConstructClass(*job.object);
-    if (const char* handler = HandlerName(job.event)) vm_->CallMethod(job.object, handler);
+    RunEvent(*job.object, job.event, job.actions);
   }
+}
+
+// An event's clip actions, then its handler. Constructing gives the clip its
+// registered class first (so the actions see the class's prototype) and
+// calls the class's constructor after them.
+void Player::RunEvent(ClipObject& object, uint32_t event, const std::vector<ClipAction>* actions) {
+  const avm1::Value cls = event == kEventConstruct ? RegisteredClass(object) : avm1::Value();
+  if (cls.IsObject())
+    if (avm1::Object* proto = vm_->GetMember(cls, "prototype").ObjectOrNull()) object.proto = proto;
+  if (actions) {
+    // A clip's unload actions run to their end though the clip is gone.
+    ClipObject* const outer = std::exchange(unloading_, event == kEventUnload ? &object : nullptr);
+    for (const ClipAction& action : *actions)
+      if (action.events & event) vm_->RunActions(action.code, &object);
+    unloading_ = outer;
+  }
+  if (avm1::IsCallable(cls)) vm_->CallFunction(cls, avm1::Value::Obj(&object), {});
+  if (const char* handler = HandlerName(event)) vm_->CallMethod(&object, handler);
 }
 
 // ---- Host
@@ -546,8 +583,9 @@ void Player::CallFrame(avm1::Object* clip, const avm1::Value& frame) {
 
 void Player::CloneSprite(avm1::Object* clip, const std::string& name, int depth) {
   DisplayObject* obj = Find(clip);
-  if (!obj || depth < -kScriptDepthBase || depth >= kMaxScriptDepth) return;
-  if (DisplayObject* copy = Duplicate(*obj, name, depth + kScriptDepthBase)) Construct(*copy);
+  // The action's depth is already the display list's (compilers add the base).
+  if (!obj || depth < 0 || depth >= kMaxScriptDepth + kScriptDepthBase) return;
+  if (DisplayObject* copy = Duplicate(*obj, name, depth)) Construct(*copy, true);
 }
 
 void Player::RemoveSprite(avm1::Object* clip) {
@@ -556,7 +594,7 @@ void Player::RemoveSprite(avm1::Object* clip) {
 
 // Scripts remove only what sits at a script's depths; the timeline's own stay.
 void Player::RemoveByScript(DisplayObject& obj) {
-  if (obj.parent && obj.depth >= kScriptDepthBase && obj.depth < kScriptDepthBase + kMaxScriptDepth) Remove(obj);
+  if (obj.parent && obj.depth >= kScriptDepthBase && obj.depth < kScriptDepthBase + kMaxRemovableDepth) Remove(obj);
 }
 
 void Player::StartDrag(avm1::Object* clip, bool lockCenter, const double* rect) {
@@ -565,7 +603,7 @@ void Player::StartDrag(avm1::Object* clip, bool lockCenter, const double* rect) 
 
 bool Player::Alive(avm1::Object* clip) {
   auto* object = dynamic_cast<ClipObject*>(clip);
-  return !object || object->display();
+  return !object || object->display() || object == unloading_;
 }
 
 void Player::MarkRoots(avm1::Marker& marker) {
@@ -573,6 +611,7 @@ void Player::MarkRoots(avm1::Marker& marker) {
   for (const auto& queue : queues_)
     for (const Job& job : queue) marker.Mark(job.object);
   for (const auto& [name, list] : listeners_) marker.Mark(list);
+  marker.Mark(focus_);
 }
 
 void Player::MarkObjects(const DisplayObject& obj, avm1::Marker& marker) {

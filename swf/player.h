@@ -5,8 +5,9 @@
 // One tick, as Flash Player orders it: clip by clip, newest first and the
 // root last, its enterFrame event is queued and its timeline enters its next
 // frame (a frame's scripts queued before the clips it places); then the
-// queued scripts run (initialize and construct events first, then frame
-// scripts and other events in the order they were queued), then timers.
+// queued scripts run (initialize events first, then construct and unload
+// events, then frame scripts and other events in the order they were
+// queued), then timers. A clip a script makes is constructed at once.
 // The clock moves 1000 / frame rate ms a tick and never reads the wall.
 //
 // Bounds: sprites nest at most kMaxNesting deep and a player holds at most
@@ -19,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,12 +32,38 @@ namespace swf {
 
 inline constexpr size_t kMaxInstances = 100000;
 
+class SoundObject;
+
 // Told of each frame a timeline enters as the player ticks, the root's and
 // every sprite's alike (`frame` 0-based); sounds start from here.
 class FrameListener {
  public:
   virtual ~FrameListener() = default;
   virtual void FrameEntered(const Timeline& timeline, int frame) = 0;
+};
+
+// One script Sound object's own sounds, played by whatever plays the
+// movie's sound (see SoundChannels).
+class SoundChannel {
+ public:
+  virtual ~SoundChannel() = default;
+  // False when the movie exports no playable sound by that name.
+  virtual bool Attach(const std::string& name) = 0;
+  virtual void Start(double offsetSeconds, int loops) = 0;
+  // Stops what this channel started; with a name, every instance of that sound.
+  virtual void Stop(const std::string& name) = 0;
+  virtual void SetLevels(const SoundLevels& levels) = 0;
+  virtual double PositionMs() const = 0;  // of the instance started last
+  virtual double DurationMs() const = 0;  // of the attached sound
+  // Called on the player's thread when an instance it started played to its end.
+  std::function<void()> completed;
+};
+
+// Makes the channels of script Sound objects: the movie's sound, while it plays.
+class SoundChannels {
+ public:
+  virtual ~SoundChannels() = default;
+  virtual std::unique_ptr<SoundChannel> NewChannel() = 0;
 };
 
 // What the movie's scripts say to the world outside.
@@ -84,15 +112,19 @@ class Player : public avm1::Host {
 
   // The listener stays the caller's; nullptr tells no one.
   void SetFrameListener(FrameListener* listener) { listener_ = listener; }
+  // Where script Sound objects play (the caller's; nullptr: they stay
+  // silent). Set it to nullptr before `sounds` goes.
+  void SetScriptSounds(SoundChannels* sounds);
 
   // ---- For the script objects (swf/scriptClip.cpp and friends).
   avm1::Vm& vm() { return *vm_; }
   // Runs queued scripts now (after a script changed the display list).
   void RunQueued();
   // A new object at `depth` of `parent` (what was there goes); Construct
-  // then queues its events and enters its first frame.
+  // then has its events run (now, for one a script made) or queued, and
+  // enters its first frame.
   DisplayObject* Create(DisplayObject& parent, int depth, const Character* ch, uint16_t id, const std::string& name);
-  void Construct(DisplayObject& obj);
+  void Construct(DisplayObject& obj, bool byScript = false);
   void Remove(DisplayObject& obj);
   void RemoveByScript(DisplayObject& obj);
   void Goto(DisplayObject& clip, int frame, bool play);
@@ -118,6 +150,18 @@ class Player : public avm1::Host {
   void StartDrag(DisplayObject& obj, bool lockCenter, const double* rect);
   void StopDrag() override;
   avm1::Object* Listeners(const char* owner);  // Key and Mouse listener arrays, made lazily
+  // The object with the keyboard focus (Selection), or null. SetFocus tells
+  // the old and the new one and Selection's listeners; a focused object that
+  // leaves the stage or hides loses it.
+  ClipObject* Focus() const { return focus_; }
+  void SetFocus(ClipObject* object);
+  void Hidden(DisplayObject& obj);
+  // Script Sound objects: the channels they play through come and go with
+  // the movie's sound; the global levels are those of `new Sound()`.
+  SoundChannels* ScriptSounds() const { return scriptSounds_; }
+  void AddSoundObject(SoundObject* sound) { soundObjects_.insert(sound); }
+  void RemoveSoundObject(SoundObject* sound) { soundObjects_.erase(sound); }
+  SoundLevels& GlobalSound() { return globalSound_; }
 
  private:
   // A script waiting to run: actions, or an event (clip actions then handler).
@@ -153,7 +197,8 @@ class Player : public avm1::Host {
   void ApplyOps(DisplayObject& parent, const std::vector<FrameOp>& ops, int frame);
   void Rewind(DisplayObject& obj, int frame);
   void PlaceAt(DisplayObject& parent, const PlaceOp& op, int frame);
-  void ConstructClass(ClipObject& object);
+  avm1::Value RegisteredClass(ClipObject& object);
+  void RunEvent(ClipObject& object, uint32_t event, const std::vector<ClipAction>* actions);
   void SetProperties(DisplayObject& obj, const PlaceOp& op);
   void SetButtonState(DisplayObject& button, uint8_t state);
   void Forget(DisplayObject& obj);
@@ -171,11 +216,15 @@ class Player : public avm1::Host {
   void PointerEvent(DisplayObject& target, uint32_t event, uint16_t condition);
   void RefreshButtonStates(DisplayObject& obj, const DisplayObject* over, int level);
   void QueueKeyPress(DisplayObject& obj, int key, int level);
-  void Broadcast(const char* owner, const char* message);
+  void Broadcast(const char* owner, const char* message, std::initializer_list<avm1::Value> args = {});
   void Drag();
 
   std::shared_ptr<const Document> doc_;
   PlayerOutput output_;
+  // Before the machine, whose objects leave this set as they go.
+  std::set<SoundObject*> soundObjects_;
+  SoundChannels* scriptSounds_ = nullptr;
+  SoundLevels globalSound_;
   std::unique_ptr<avm1::Vm> vm_;
   DisplayObject root_;
   bool started_ = false;
@@ -207,6 +256,8 @@ class Player : public avm1::Host {
   bool dragConstrained_ = false;
   double dragRect_[4] = {};
   std::map<std::string, avm1::Object*> listeners_;
+  ClipObject* focus_ = nullptr;
+  ClipObject* unloading_ = nullptr;  // whose unload actions run now
 };
 
 // One call for tools and tests: frame `frame` of `movie`, the picture after

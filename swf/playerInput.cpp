@@ -362,13 +362,33 @@ avm1::Object* Player::Listeners(const char* owner) {
   return list;
 }
 
-void Player::Broadcast(const char* owner, const char* message) {
+void Player::Broadcast(const char* owner, const char* message, std::initializer_list<avm1::Value> args) {
   auto it = listeners_.find(owner);
   if (it == listeners_.end()) return;
   auto* list = static_cast<avm1::ArrayObject*>(it->second);
   const std::vector<avm1::Value> targets = list->items;
   for (const avm1::Value& target : targets)
-    if (avm1::Object* obj = target.ObjectOrNull()) vm_->CallMethod(obj, message);
+    if (avm1::Object* obj = target.ObjectOrNull()) vm_->CallMethod(obj, message, args);
+}
+
+// ---- Focus
+
+void Player::SetFocus(ClipObject* object) {
+  ClipObject* old = focus_;
+  if (object == old) return;
+  focus_ = object;
+  const avm1::Value was = avm1::Value::Obj(old), now = avm1::Value::Obj(object);
+  avm1::Vm::TempRoots keep(*vm_, {was, now});
+  if (old) vm_->CallMethod(old, "onKillFocus", {now});
+  if (object) vm_->CallMethod(object, "onSetFocus", {was});
+  Broadcast("Selection", "onSetFocus", {was, now});
+}
+
+// An object made invisible, or leaving the stage, gives up the focus, and
+// so do the objects inside it.
+void Player::Hidden(DisplayObject& obj) {
+  for (const DisplayObject* at = focus_ ? focus_->display() : nullptr; at; at = at->parent)
+    if (at == &obj) return SetFocus(nullptr);
 }
 
 }  // namespace swf

@@ -90,18 +90,40 @@ ClipObject::ClipObject(avm1::Object* prototype, Player& player, DisplayObject& d
     : Object(prototype, avm1::Kind::Host),
       player_(player),
       display_(&display),
-      movieClip_(IsMovieClip(display.ch)) {}
+      movieClip_(IsMovieClip(display.ch)),
+      path_(TargetPath(display)) {}
 
 void ClipObject::Detach() {
-  if (display_) {
-    path_ = TargetPath(*display_);
-    name_ = display_->name;
-  }
+  if (display_) name_ = display_->name;
   display_ = nullptr;
 }
 
+// Walks `path` ("_level0.a.b") down the display list by instance names.
+ClipObject* ClipObject::Current() {
+  if (display_) return this;
+  if (path_.rfind("_level0.", 0) != 0) return nullptr;
+  Vm& vm = player_.vm();
+  const DisplayObject* at = &player_.root();
+  for (size_t start = sizeof("_level0.") - 1; at && start <= path_.size();) {
+    size_t end = path_.find('.', start);
+    if (end == std::string::npos) end = path_.size();
+    const std::string name = path_.substr(start, end - start);
+    const DisplayObject* next = nullptr;
+    if (at->clip)
+      for (const auto& [depth, child] : at->clip->list)
+        if (child.object && SameName(vm, child.name, name)) {
+          next = &child;
+          break;
+        }
+    at = next;
+    start = end + 1;
+  }
+  return at ? at->object : nullptr;
+}
+
 bool ClipObject::StringForm(Vm&, std::string& out) {
-  out = display_ ? TargetPath(*display_) : path_;
+  ClipObject* now = Current();
+  out = now ? TargetPath(*now->display_) : "";
   return true;
 }
 
@@ -112,7 +134,9 @@ void ClipObject::NativeKeys(Vm& vm, std::vector<avm1::Str*>& out) {
 }
 
 bool ClipObject::GetNative(Vm& vm, avm1::Str* key, Value& out) {
-  if (!display_) {  // a removed clip keeps its name for the scripts still running on it
+  if (!display_) {
+    if (ClipObject* now = Current()) return now->GetNative(vm, key, out);
+    // A removed clip keeps its name for the scripts still running on it.
     if (FindProp(key->text) != Prop::Name) return false;
     out = vm.NewString(name_);
     return true;
@@ -152,9 +176,8 @@ bool ClipObject::GetNative(Vm& vm, avm1::Str* key, Value& out) {
       out = Value::Number(std::round(prop == Prop::XMouse ? local.x / 20 : local.y / 20));
       return true;
     }
-    case Prop::Parent:
-      if (!obj.parent) return false;
-      out = Value::Obj(obj.parent->object);
+    case Prop::Parent:  // the root has none, whatever the prototypes say
+      out = obj.parent ? Value::Obj(obj.parent->object) : Value();
       return true;
     case Prop::Root: out = Value::Obj(vm.host().Level(0)); return true;
     case Prop::None: break;
@@ -171,7 +194,10 @@ bool ClipObject::GetNative(Vm& vm, avm1::Str* key, Value& out) {
 }
 
 bool ClipObject::SetNative(Vm& vm, avm1::Str* key, const Value& v) {
-  if (!display_) return false;
+  if (!display_) {
+    ClipObject* now = Current();
+    return now && now->SetNative(vm, key, v);
+  }
   DisplayObject& obj = *display_;
   const Prop prop = FindProp(key->text);
   auto number = [&](double& out) {
@@ -204,7 +230,10 @@ bool ClipObject::SetNative(Vm& vm, avm1::Str* key, const Value& v) {
     case Prop::Alpha:
       if (number(n)) obj.color.mult[3] = n * 256 / 100;
       break;
-    case Prop::Visible: obj.visible = vm.ToBoolean(v); break;
+    case Prop::Visible:
+      obj.visible = vm.ToBoolean(v);
+      if (!obj.visible) player_.Hidden(obj);
+      break;
     case Prop::Width:
     case Prop::Height: {
       SwfRect r;

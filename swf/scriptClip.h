@@ -14,7 +14,7 @@ namespace swf {
 class Player;
 
 // The script side of a display object. It outlives the object: once the
-// object leaves the display list it answers nothing of its own.
+// object leaves the display list it answers for the clip at its path.
 class ClipObject final : public avm1::Object {
  public:
   ClipObject(avm1::Object* prototype, Player& player, DisplayObject& display);
@@ -22,6 +22,9 @@ class ClipObject final : public avm1::Object {
   DisplayObject* display() const { return display_; }
   Player& player() const { return player_; }
   void Detach();
+  // This clip, or once it is removed the clip now at its path, as Flash
+  // Player's references to clips find them; null when there is none.
+  ClipObject* Current();
 
   bool GetNative(avm1::Vm& vm, avm1::Str* key, avm1::Value& out) override;
   bool SetNative(avm1::Vm& vm, avm1::Str* key, const avm1::Value& v) override;
@@ -36,12 +39,15 @@ class ClipObject final : public avm1::Object {
     bool open = false;            // a path of the current fill is open
     int32_t startX = 0, startY = 0;
   } pen;
+  // A text field's selection, in characters: [begin, end); the caret is at end.
+  size_t selectionBegin = 0, selectionEnd = 0;
 
  private:
   Player& player_;
   DisplayObject* display_;
   bool movieClip_;  // not a button or a text field
-  std::string path_, name_;  // what it was, once detached
+  std::string path_;  // where it was made: where a reference to it looks once it is gone
+  std::string name_;  // its last name, once detached
 };
 
 ClipObject* NewClipObject(Player& player, DisplayObject& display);
@@ -50,6 +56,6 @@ std::string TargetPath(const DisplayObject& obj);
 // Installs MovieClip, Button and the stage objects (Key, Mouse, Stage, Color,
 // System.capabilities) into the player's machine.
 void InstallDisplayClasses(Player& player);
-void InstallStageObjects(Player& player);
+void InstallStageObjects(Player& player, avm1::Object* textPrototype);
 
 }  // namespace swf

@@ -6,6 +6,7 @@
 #include "avm1/vm.h"
 #include "swf/player.h"
 #include "swf/scriptClip.h"
+#include "swf/scriptText.h"
 
 namespace swf {
 
@@ -19,6 +20,7 @@ ClipObject* SelfObject(const Value& self) { return dynamic_cast<ClipObject*>(sel
 
 DisplayObject* Self(const Value& self) {
   ClipObject* object = SelfObject(self);
+  object = object ? object->Current() : nullptr;
   return object ? object->display() : nullptr;
 }
 
@@ -296,7 +298,7 @@ const MethodEntry kClipMethods[] = {
        DisplayObject* made = player.Create(*obj, depth, ch, id, name);
        if (!made) return Value();
        CopyProperties(vm, args[3], made->object);
-       player.Construct(*made);
+       player.Construct(*made, true);
        return Value::Obj(made->object);
      }},
     {"createEmptyMovieClip", [](Vm& vm, const Value& self, const Args& args) {
@@ -308,7 +310,7 @@ const MethodEntry kClipMethods[] = {
        Player& player = PlayerOf(vm);
        DisplayObject* made = player.Create(*obj, depth, nullptr, 0, name);
        if (!made) return Value();
-       player.Construct(*made);
+       player.Construct(*made, true);
        return Value::Obj(made->object);
      }},
     // createTextField(name, depth, x, y, width, height): the field from SWF 8 on.
@@ -340,7 +342,7 @@ const MethodEntry kClipMethods[] = {
        DisplayObject* made = player.Duplicate(*obj, name, depth);
        if (!made) return Value();
        CopyProperties(vm, args[2], made->object);
-       player.Construct(*made);
+       player.Construct(*made, true);
        return Value::Obj(made->object);
      }},
     {"removeMovieClip", [](Vm& vm, const Value& self, const Args&) {
@@ -450,11 +452,15 @@ void InstallDisplayClasses(Player& player) {
   for (const char* name : {"getDepth", "swapDepths", "getBounds", "getRect", "localToGlobal", "globalToLocal", "hitTest"})
     vm.DefineValue(buttonProto, name, vm.GetMember(Value::Obj(clipProto), name));
   vm.DefineClass("Button", [](Vm&, const Value&, const Args&) { return Value(); }, buttonProto);
+  // Settings scripts read before any is set.
+  for (avm1::Object* proto : {clipProto, buttonProto}) vm.DefineValue(proto, "useHandCursor", Value::Bool(true));
   avm1::Object* textProto = vm.NewObject();
+  vm.DefineValue(textProto, "mouseWheelEnabled", Value::Bool(true));
   for (const char* name : {"getDepth", "swapDepths", "removeMovieClip"})
     vm.DefineValue(textProto, name, vm.GetMember(Value::Obj(clipProto), name));
   vm.DefineClass("TextField", [](Vm&, const Value&, const Args&) { return Value(); }, textProto);
-  InstallStageObjects(player);
+  InstallTextFormat(vm, textProto);
+  InstallStageObjects(player, textProto);
 }
 
 }  // namespace swf

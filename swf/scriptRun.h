@@ -1,5 +1,7 @@
 // Plays a movie headless, as swfrun and the script corpus test do: a number
 // of ticks on the movie's own clock, never the wall's, collecting trace lines.
+// Its sound is mixed (and dropped) on that clock too, so what scripts learn
+// of their sounds (positions, completions) comes as it would when heard.
 #pragma once
 
 #include <functional>

@@ -1,6 +1,8 @@
 // The player's own objects for scripts: Key and Mouse (their state and
-// listeners), Stage, Color and System.capabilities with fixed values.
+// listeners), Selection (the focus and a text field's selection), Stage,
+// Color and System.capabilities with fixed values.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "avm1/vm.h"
@@ -63,18 +65,144 @@ void InstallMouse(Vm& vm) {
   vm.DefineValue(vm.Global(), "Mouse", Value::Obj(mouse));
 }
 
+// What can take the focus: text fields, buttons, and clips that ask for it
+// (focusEnabled) or act as buttons; nothing hidden.
+bool Focusable(Vm& vm, ClipObject& object) {
+  const DisplayObject* obj = object.display();
+  if (!obj || !obj->visible) return false;
+  if (obj->field || (obj->ch && obj->ch->kind == CharacterKind::Button)) return true;
+  const Value self = Value::Obj(&object);
+  if (vm.ToBoolean(vm.GetMember(self, "focusEnabled"))) return true;
+  for (const char* handler : {"onPress", "onRelease", "onReleaseOutside", "onRollOver", "onRollOut", "onDragOver", "onDragOut"})
+    if (avm1::IsCallable(vm.GetMember(self, handler))) return true;
+  return false;
+}
+
+// The focused text field's script object, or null.
+ClipObject* FocusedField(Vm& vm) {
+  ClipObject* focus = PlayerOf(vm).Focus();
+  return focus && focus->display() && focus->display()->field ? focus : nullptr;
+}
+
+void InstallSelection(Vm& vm) {
+  avm1::Object* selection = vm.NewObject();
+  vm.DefineMethod(selection, "getFocus", [](Vm& vm, const Value&, const Args&) {
+    ClipObject* focus = PlayerOf(vm).Focus();
+    return focus && focus->display() ? vm.NewString(TargetPath(*focus->display())) : Value::Null();
+  });
+  vm.DefineMethod(selection, "setFocus", [](Vm& vm, const Value&, const Args& args) {
+    Player& player = PlayerOf(vm);
+    if (args[0].IsUndefined() || args[0].IsNull()) {
+      player.SetFocus(nullptr);
+      return Value::Bool(true);
+    }
+    avm1::Object* target = args[0].IsString() ? vm.ResolveTarget(vm.CurrentTarget(), args[0].AsStr()->text)
+                                              : args[0].ObjectOrNull();
+    auto* object = dynamic_cast<ClipObject*>(target);
+    if (!object || !Focusable(vm, *object)) return Value::Bool(false);
+    if (TextField* field = object->display()->field.get()) {  // a field takes the focus with all its text selected
+      object->selectionBegin = 0;
+      object->selectionEnd = DecodeText(field->Text(), true).size();
+    }
+    player.SetFocus(object);
+    return Value::Bool(true);
+  });
+  const auto index = [](size_t ClipObject::*which) {
+    return [which](Vm& vm, const Value&, const Args&) {
+      ClipObject* field = FocusedField(vm);
+      return Value::Number(field ? static_cast<double>(field->*which) : -1);
+    };
+  };
+  vm.DefineMethod(selection, "getBeginIndex", index(&ClipObject::selectionBegin));
+  vm.DefineMethod(selection, "getEndIndex", index(&ClipObject::selectionEnd));
+  vm.DefineMethod(selection, "getCaretIndex", index(&ClipObject::selectionEnd));
+  vm.DefineMethod(selection, "setSelection", [](Vm& vm, const Value&, const Args& args) {
+    ClipObject* field = FocusedField(vm);
+    if (!field) return Value();
+    const double length = static_cast<double>(DecodeText(field->display()->field->Text(), true).size());
+    const auto at = [&](const Value& v) { return static_cast<size_t>(std::clamp<double>(vm.ToInt32(v), 0, length)); };
+    field->selectionBegin = at(args[0]);
+    field->selectionEnd = std::max(field->selectionBegin, at(args[1]));
+    return Value();
+  });
+  DefineListeners(vm, selection, "Selection");
+  vm.DefineValue(vm.Global(), "Selection", Value::Obj(selection));
+}
+
+// TextField.replaceSel: the selection becomes the text given, the caret after it.
+void InstallTextSelection(Vm& vm, avm1::Object* textPrototype) {
+  vm.DefineMethod(textPrototype, "replaceSel", [](Vm& vm, const Value& self, const Args& args) {
+    auto* object = dynamic_cast<ClipObject*>(self.ObjectOrNull());
+    if (!object || !object->display() || !object->display()->field || args.size() == 0) return Value();
+    TextField& field = *object->display()->field;
+    std::u32string text = DecodeText(field.Text(), true);
+    const size_t begin = std::min(object->selectionBegin, text.size());
+    const size_t end = std::clamp(object->selectionEnd, begin, text.size());
+    const std::u32string with = DecodeText(vm.ToString(args[0]), true);
+    text.replace(begin, end - begin, with);
+    field.SetText(EncodeUtf8(text));
+    object->selectionBegin = object->selectionEnd = begin + with.size();
+    return Value();
+  });
+}
+
+// Stage: the movie's size, and how a script asks it to be placed. align
+// keeps the edges it names (L, T, R, B in any case and order, other letters
+// ignored); scaleMode one of four modes, showAll for anything else.
+class StageObject final : public avm1::Object {
+ public:
+  StageObject(avm1::Object* prototype, const Document& doc) : Object(prototype, avm1::Kind::Host), doc_(doc) {}
+
+  bool GetNative(Vm& vm, avm1::Str* key, Value& out) override {
+    if (key == vm.Key("width")) out = Value::Number(doc_.header.frameSize.Width() / 20.0);
+    else if (key == vm.Key("height")) out = Value::Number(doc_.header.frameSize.Height() / 20.0);
+    else if (key == vm.Key("align")) out = vm.NewString(align_);
+    else if (key == vm.Key("scaleMode")) out = vm.NewString(scaleMode_);
+    else return false;
+    return true;
+  }
+
+  bool SetNative(Vm& vm, avm1::Str* key, const Value& v) override {
+    if (key == vm.Key("width") || key == vm.Key("height")) return true;  // read-only
+    if (key == vm.Key("align")) {
+      const std::string asked = vm.ToString(v);
+      align_.clear();
+      for (char edge : {'L', 'T', 'R', 'B'})
+        if (asked.find(edge) != std::string::npos || asked.find(static_cast<char>(std::tolower(edge))) != std::string::npos)
+          align_ += edge;
+      return true;
+    }
+    if (key == vm.Key("scaleMode")) {
+      const std::string asked = vm.ToString(v);
+      scaleMode_ = "showAll";
+      for (const char* mode : {"showAll", "exactFit", "noBorder", "noScale"})
+        if (SameLetters(asked, mode)) scaleMode_ = mode;
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  static bool SameLetters(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+  }
+
+  const Document& doc_;
+  std::string align_;
+  std::string scaleMode_ = "showAll";
+};
+
 void InstallStage(Vm& vm, const Document& doc) {
-  avm1::Object* stage = vm.NewObject();
-  vm.DefineValue(stage, "width", Value::Number(doc.header.frameSize.Width() / 20.0));
-  vm.DefineValue(stage, "height", Value::Number(doc.header.frameSize.Height() / 20.0));
-  vm.DefineValue(stage, "scaleMode", vm.NewString("showAll"));
-  vm.DefineValue(stage, "align", vm.NewString(""));
+  avm1::Object* stage = vm.heap().New<StageObject>(vm.ObjectPrototype(), doc);
   vm.DefineValue(stage, "showMenu", Value::Bool(true));
   DefineListeners(vm, stage, "Stage");
   vm.DefineValue(vm.Global(), "Stage", Value::Obj(stage));
 }
 
-// What this player says it is: a Windows stand-alone player of version 8.
+// What this player says it is: a Windows stand-alone player of version 8,
+// playing a local file.
 void InstallCapabilities(Vm& vm) {
   avm1::Object* system = vm.GetMember(Value::Obj(vm.Global()), "System").ObjectOrNull();
   if (!system) {
@@ -97,6 +225,12 @@ void InstallCapabilities(Vm& vm) {
       {"hasAccessibility", false}, {"hasIME", false}};
   for (const auto& [name, value] : flags) vm.DefineValue(caps, name, Value::Bool(value), 0);
   vm.DefineValue(system, "capabilities", Value::Obj(caps));
+  // A movie played from a file that reaches nothing outside it.
+  avm1::Object* security = vm.NewObject();
+  vm.DefineValue(security, "sandboxType", vm.NewString("localWithFile"), avm1::kDontEnum | avm1::kReadOnly);
+  for (const char* name : {"allowDomain", "allowInsecureDomain", "loadPolicyFile"})
+    vm.DefineMethod(security, name, [](Vm&, const Value&, const Args&) { return Value(); });
+  vm.DefineValue(system, "security", Value::Obj(security));
 }
 
 // Color(target): colour transforms of a clip, found again by its path each call.
@@ -117,6 +251,7 @@ void InstallColor(Vm& vm) {
     DisplayObject* obj = ColorTarget(vm, self);
     if (!obj) return Value();
     const uint32_t rgb = static_cast<uint32_t>(vm.ToInt32(args[0]));
+    obj->scripted = true;  // the timeline no longer moves or tints it
     for (int i = 0; i < 3; ++i) {
       obj->color.mult[i] = 0;
       obj->color.add[i] = rgb >> (16 - 8 * i) & 255;
@@ -134,6 +269,7 @@ void InstallColor(Vm& vm) {
   vm.DefineMethod(proto, "setTransform", [](Vm& vm, const Value& self, const Args& args) {
     DisplayObject* obj = ColorTarget(vm, self);
     if (!obj || !args[0].IsObject()) return Value();
+    obj->scripted = true;
     for (int i = 0; i < 8; ++i) {
       const Value v = vm.GetMember(args[0], kKeys[i]);
       if (v.IsUndefined()) continue;
@@ -161,9 +297,11 @@ void InstallColor(Vm& vm) {
 
 }  // namespace
 
-void InstallStageObjects(Player& player) {
+void InstallStageObjects(Player& player, avm1::Object* textPrototype) {
   Vm& vm = player.vm();
   InstallKey(vm);
+  InstallSelection(vm);
+  InstallTextSelection(vm, textPrototype);
   InstallMouse(vm);
   InstallStage(vm, player.document());
   InstallCapabilities(vm);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "tests/support/TempDir.h"
 #include "tests/support/ToolRun.h"
@@ -30,6 +32,22 @@ std::string TraceAction(const std::string& text, bool quit = false) {
     code += std::string("\x83", 1) + static_cast<char>(url.size()) + '\0' + url;
   }
   return Tag(12, code + '\0');
+}
+
+// Actions for one Push of strings (a leading '#' marks an integer).
+std::string PushAll(const std::vector<std::string>& items) {
+  std::string body;
+  for (const std::string& item : items) {
+    if (item[0] == '#') {
+      body += '\x07';
+      U32(body, static_cast<uint32_t>(std::stoi(item.substr(1))));
+    } else {
+      body += '\0' + item + '\0';
+    }
+  }
+  std::string code = "\x96";
+  U16(code, static_cast<uint32_t>(body.size()));
+  return code + body;
 }
 
 std::string MakeMovie(const testsupport::TempDir& dir, const std::string& name, int quitFrame) {
@@ -79,4 +97,35 @@ TEST(SwfRun, RefusesWhatItCannotDo) {
     EXPECT_EQ(run.status, c.status) << c.args;
     EXPECT_NE(run.output.find(c.says), std::string::npos) << c.args << ": " << run.output;
   }
+}
+
+// A script's sound plays on the movie's clock: its duration is known once
+// attached, and onSoundComplete comes in the frame its end is heard.
+TEST(SwfRun, ScriptSoundsPlayOnTheMoviesClock) {
+  constexpr uint32_t kSamples = 9922;  // 0.45 s at 22 kHz
+  std::string pcm;
+  for (uint32_t i = 0; i < kSamples; ++i) U16(pcm, 8000);
+  std::string onComplete = PushAll({"done"}) + "\x26";
+  std::string defineFunction = "\x9b";
+  U16(defineFunction, 5);
+  defineFunction += std::string("\0\0\0", 3);
+  U16(defineFunction, static_cast<uint32_t>(onComplete.size()));
+  const std::string code =
+      PushAll({"s", "#0", "Sound"}) + "\x40\x1d" +                                           // s = new Sound()
+      PushAll({"beep", "#1", "s"}) + "\x1c" + PushAll({"attachSound"}) + "\x52\x17" +       // s.attachSound("beep")
+      PushAll({"s"}) + "\x1c" + PushAll({"onSoundComplete"}) + defineFunction + onComplete + "\x4f" +
+      PushAll({"#0", "s"}) + "\x1c" + PushAll({"start"}) + "\x52\x17" +                     // s.start()
+      PushAll({"s"}) + "\x1c" + PushAll({"duration"}) + "\x4e\x26";                        // trace(s.duration)
+  MoviePlan plan;
+  plan.frameRate = 10 << 8;
+  plan.frameCount = 8;
+  for (int f = 0; f < 8; ++f) plan.frameTags[f] = {TraceAction("frame " + std::to_string(f + 1))};
+  plan.frameTags[0].insert(plan.frameTags[0].begin(), {DefineSound(1, 0x3a, kSamples, pcm), ExportAsset(1, "beep"),
+                                                       Tag(12, code + '\0')});
+  testsupport::TempDir dir;
+  const std::string path = dir.file("sound.swf");
+  testsupport::WriteFileBytes(path, MakeSwf(plan));
+  const ToolRun run = SwfRun(path + " --frames 7");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "450\nframe 1\nframe 2\nframe 3\nframe 4\nframe 5\ndone\nframe 6\nframe 7\n");
 }
