@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "discovery/urlResolver.h"
 
@@ -339,7 +340,10 @@ class TReferenceScanner {
 
   // Text outside tags, script text and attribute values that are no address.
   void scanText(std::string_view text) {
-    const bool inPage = text.data() >= text_.data() && text.data() + text.size() <= text_.data() + text_.size();
+    // Pointers into different strings are ordered only through std::less.
+    const std::less_equal<const char*> notAfter;
+    const bool inPage = notAfter(text_.data(), text.data()) &&
+                        notAfter(text.data() + text.size(), text_.data() + text_.size());
     if (inPage) {
       scanPiece({text, pageNeedles_, static_cast<size_t>(text.data() - text_.data())});
     } else {
