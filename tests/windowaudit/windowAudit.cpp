@@ -441,10 +441,7 @@ Findings MenuBarShown(HWND window) {
 void Shoot(HWND window, const std::string& name) {
   const char* folder = std::getenv("REELKEEP_SCREENS");
   if (!folder || !*folder) return;
-  // Everything drawn first, as a user sees the window they work in: active,
-  // with pending paints and a movie's next frames done.
-  SetForegroundWindow(window);
-  if (GetMenu(window)) DrawMenuBar(window);
+  // Everything drawn first: pending paints, a movie's next frames.
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
   const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
   testsupport::PumpUntil([&] { return std::chrono::steady_clock::now() > settled; });
