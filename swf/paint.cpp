@@ -203,7 +203,21 @@ void Painter::RunOfSolid(uint8_t* pixels, int count, uint8_t coverage) const {
     return;
   }
   if (coverage != 255) colour = Scale(colour, coverage);
-  for (int i = 0; i < count; ++i) Over(pixels + i * 4, colour);
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i source = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
+  const __m128i keep = _mm_set1_epi16(static_cast<int16_t>(255 - (colour >> 24)));
+  for (; i + 4 <= count; i += 4) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i * 4));
+    const __m128i low = _mm_add_epi16(source, Scale16(_mm_unpacklo_epi8(d, zero), keep));
+    const __m128i high = _mm_add_epi16(source, Scale16(_mm_unpackhi_epi8(d, zero), keep));
+    const __m128i bytes = _mm_set1_epi16(255);  // each byte wraps, as Over's
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i * 4),
+                     _mm_packus_epi16(_mm_and_si128(low, bytes), _mm_and_si128(high, bytes)));
+  }
+#endif
+  for (; i < count; ++i) Over(pixels + i * 4, colour);
 }
 
 template <typename CoverageAt>

@@ -167,6 +167,19 @@ TEST(SwfRaster, PaintingBlendsEachChannelRounded) {
       }
     }
   }
+  // Long runs are blended several pixels at a time: every pixel the same.
+  for (const int cov : {1, 77, 254, 255}) {
+    swf::Image picture;
+    picture.width = 23;
+    picture.height = 1;
+    for (int x = 0; x < picture.width; ++x) picture.rgba.insert(picture.rgba.end(), under, under + 4);
+    swf::Painter(picture, paint, nullptr).Run(0, 0, picture.width, static_cast<uint8_t>(cov));
+    const int alpha = div255(colour[3] * cov);
+    for (int x = 0; x < picture.width; ++x)
+      for (int c = 0; c < 4; ++c)
+        ASSERT_EQ(picture.rgba[x * 4 + c], div255(colour[c] * cov) + div255(under[c] * (255 - alpha)))
+            << "a run of " << cov << ", pixel " << x << ", channel " << c;
+  }
 }
 
 // The pieces of one flattened curve go in as one outline; it must cover what
