@@ -188,6 +188,24 @@ TEST_F(ReelkeepWindows, TheDeletedViewStaysHighlightedWhileItsRowsAreDeleted) {
       << "the selected view shows as if nothing were selected";
 }
 
+// The pop-up menus as their controls bring them up (the keyboard's menu key
+// on the list and the tree), and the tray icon's and the add button's menus.
+TEST_F(ReelkeepWindows, ThePopupMenus) {
+  SelectTheMovie();
+  const auto contextMenu = [](ui::Window& control) {
+    return [&control] { SendMessageA(control.hwnd(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(control.hwnd()), -1); };
+  };
+  const auto atCentre = [](ui::PopupMenu& menu) {
+    return [&menu] { menu.Popup(GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, form->hwnd()); };
+  };
+  Findings findings;
+  Append(findings, "the list's menu", audit::PopupShown(contextMenu(form->lvFlashItemsList())));
+  Append(findings, "the tree's menu", audit::PopupShown(contextMenu(form->tvwclass())));
+  Append(findings, "the tray menu", audit::PopupShown(atCentre(form->TrayMenu())));
+  Append(findings, "the add menu", audit::PopupShown(atCentre(form->AddTaskMenu())));
+  EXPECT_EQ(findings, Findings{}) << Lines(findings);
+}
+
 TEST_F(ReelkeepWindows, TheDialogsOfTheMenus) {
   SelectTheMovie();
   auto& a = form->actions();

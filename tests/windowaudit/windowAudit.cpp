@@ -438,9 +438,81 @@ Findings MenuBarShown(HWND window) {
   return {"the menu bar shows as an empty band"};
 }
 
+namespace {
+
+// What PopupShown looks for, from a timer that the menu's own loop runs.
+struct PopupLook {
+  Findings findings;
+  int ticks = 0, shownTicks = 0;
+  bool done = false;
+};
+PopupLook* popupLook = nullptr;
+
+void LookAtMenu(HWND menuWindow, PopupLook& look) {
+  RECT box{};
+  GetWindowRect(menuWindow, &box);
+  if (box.left < 0 || box.top < 0 || box.right > GetSystemMetrics(SM_CXSCREEN) ||
+      box.bottom > GetSystemMetrics(SM_CYSCREEN))
+    look.findings.push_back("the menu reaches past the screen's edge");
+  const auto menu = reinterpret_cast<HMENU>(SendMessageA(menuWindow, MN_GETHMENU, 0, 0));
+  const int count = menu ? GetMenuItemCount(menu) : 0;
+  if (count <= 0) look.findings.push_back("the menu has no entries");
+  for (int i = 0; i < count; ++i) {
+    MENUITEMINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_STATE;
+    RECT entry{};
+    if (!GetMenuItemInfoA(menu, i, TRUE, &info) || (info.fType & MFT_SEPARATOR) ||
+        !GetMenuItemRect(nullptr, menu, i, &entry))
+      continue;
+    const std::vector<COLORREF> pixels = OnScreen(entry);
+    const COLORREF back = pixels.empty() ? CLR_INVALID : pixels.back();
+    if (std::count_if(pixels.begin(), pixels.end(), [&](COLORREF c) { return StandsOut(c, back); }) < 4)
+      look.findings.push_back("entry " + std::to_string(i + 1) + " shows nothing of its caption");
+  }
+}
+
+void CALLBACK PopupTick(HWND, UINT, UINT_PTR timer, DWORD) {
+  PopupLook& look = *popupLook;
+  constexpr int kGiveUp = 60;  // ticks of 50 ms
+  const HWND menuWindow = FindWindowA("#32768", nullptr);
+  const bool up = menuWindow && IsWindowVisible(menuWindow);
+  // A few ticks after it shows, so that it has painted.
+  if (up && ++look.shownTicks == 4) {
+    LookAtMenu(menuWindow, look);
+    look.done = true;
+  }
+  if (++look.ticks == kGiveUp && !look.done) {
+    look.findings.push_back("no menu showed");
+    look.done = true;
+  }
+  if (look.done) {
+    KillTimer(nullptr, timer);
+    EndMenu();
+  }
+}
+
+}  // namespace
+
+Findings PopupShown(const std::function<void()>& open) {
+  PopupLook look;
+  popupLook = &look;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, PopupTick);
+  open();
+  // A menu that never showed leaves the timer to finish its count here.
+  testsupport::PumpUntil([&] { return look.done; });
+  KillTimer(nullptr, timer);
+  popupLook = nullptr;
+  return look.findings;
+}
+
 void Shoot(HWND window, const std::string& name) {
   const char* folder = std::getenv("REELKEEP_SCREENS");
   if (!folder || !*folder) return;
+  // On a desktop without a tray, Wine shows its icons in a stand-in window
+  // of its own, which would sit in the pictures and keep the windows
+  // inactive: it is put out of the way for good.
+  if (const HWND tray = FindWindowA(nullptr, "Wine System Tray")) ShowWindow(tray, SW_HIDE);
   // Everything drawn first: pending paints, a movie's next frames.
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
   const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ Findings MenuBarShown(HWND window);
 
 // Everything above.
 Findings Audit(ui::Form& form);
+
+// The pop-up menu that `open` shows, looked at while it is up: it lies wholly
+// on the screen and each entry shows its caption. The menu is then closed
+// without choosing an entry.
+Findings PopupShown(const std::function<void()>& open);
 
 // Presses a key as the program's message loop receives it, on the focus.
 void PressKey(WPARAM virtualKey);
