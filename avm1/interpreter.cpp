@@ -118,13 +118,13 @@ struct Interpreter {
     return vm.ResolveTarget(f.target, path);
   }
 
+  // tellTarget: any value names its clip by path (a clip by its own path,
+  // so the first clip of that name wins). A path that names no clip leaves
+  // actions without a target; up to SWF 6 they go to the root instead.
   void SetTarget(const Value& target) {
-    Object* clip;
-    if (target.IsObject()) clip = target.AsObject();
-    else {
-      const std::string path = vm.ToString(target);
-      clip = path.empty() ? f.baseTarget : vm.ResolveTarget(f.baseTarget, path);
-    }
+    const std::string path = vm.ToString(target);
+    Object* clip = path.empty() ? f.baseTarget : vm.ResolveTarget(f.baseTarget, path);
+    if (!clip && vm.version_ <= 6) clip = vm.host_.Level(0);
     f.target = clip;
     f.scope = clip && clip != f.baseTarget ? vm.heap_.New<Scope>(f.baseScope, clip, ScopeKind::Target)
                                            : f.baseScope;
@@ -706,8 +706,12 @@ Exit Interpreter::Run(size_t begin, size_t end) {
       case op::With: {
         const uint16_t size = in.U16();
         Object* obj = vm.ToObject(Pop());
+        if (!obj) {  // with(undefined) and with(null) skip their block
+          pc = next + size;
+          continue;
+        }
         Scope* outer = f.scope;
-        if (obj) f.scope = vm.heap_.New<Scope>(outer, obj, ScopeKind::With);
+        f.scope = vm.heap_.New<Scope>(outer, obj, ScopeKind::With);
         const Exit e = Run(next, next + size);
         f.scope = outer;
         if (e == Exit::Return) return e;
@@ -919,7 +923,8 @@ Value Vm::ExecuteFunction(Function* fn, const Value& self, const Args& args, Obj
   f.self = self;
   f.callee = fn;
   f.superBase = superBase;
-  f.target = f.baseTarget = fn->target;
+  // Up to SWF 5 a function acts on the timeline that calls it.
+  f.target = f.baseTarget = version_ <= 5 && !frames_.empty() ? frames_.back()->target : fn->target;
   f.stackBase = stack_.size();
   f.regBase = registers_.size();
   f.regCount = code.isFunction2 ? code.registers : 4;
@@ -941,6 +946,8 @@ Value Vm::ExecuteFunction(Function* fn, const Value& self, const Args& args, Obj
   const auto wants = [&](uint16_t preload, uint16_t suppress) {
     return code.isFunction2 ? (flags & preload) != 0 || !(flags & suppress) : true;
   };
+  f.ownsThis = !(flags & (op::kPreloadThis | op::kSuppressThis));
+  f.ownsSuper = !(flags & (op::kPreloadSuper | op::kSuppressSuper));
   size_t reg = 1;
   const auto preload = [&](uint16_t bit, const Value& v) {
     if ((flags & bit) && reg < f.regCount) registers_[f.regBase + reg] = v;
@@ -953,9 +960,12 @@ Value Vm::ExecuteFunction(Function* fn, const Value& self, const Args& args, Obj
     f.arguments->AddOwn(names_->caller, names_->caller, Value::Obj(caller), kDontEnum);
   }
   if (code.isFunction2) {
-    preload(op::kPreloadThis, self);
+    // Suppressing wins over preloading for this and super: the register
+    // is taken and left undefined.
+    preload(op::kPreloadThis, flags & op::kSuppressThis ? Value() : self);
     preload(op::kPreloadArguments, Value::Obj(f.arguments));
-    if (flags & op::kPreloadSuper) preload(op::kPreloadSuper, Value::Obj(heap_.New<SuperObject>(superBase, self)));
+    if (flags & op::kPreloadSuper)
+      preload(op::kPreloadSuper, flags & op::kSuppressSuper ? Value() : Value::Obj(heap_.New<SuperObject>(superBase, self)));
     preload(op::kPreloadRoot, Value::Obj(host_.Level(0)));
     if (flags & op::kPreloadParent)
       preload(op::kPreloadParent, f.target ? GetMember(Value::Obj(f.target), names_->parent) : Value());
@@ -1052,15 +1062,21 @@ Value Vm::GetVariable(Frame& f, Str* name) {
     return obj ? GetMember(Value::Obj(obj), Key(var)) : Value();
   }
   Str* key = Key(name);
-  if (key == names_->this_) return f.self;
+  if (f.callee && f.ownsThis && key == names_->this_) return f.self;
   if (key == names_->global) return Value::Obj(global_);
   if (key == names_->root) return Value::Obj(host_.Level(0));
-  if (key == names_->super_) return Value::Obj(heap_.New<SuperObject>(f.superBase, f.self));
+  if (f.callee && f.ownsSuper && key == names_->super_) return Value::Obj(heap_.New<SuperObject>(f.superBase, f.self));
   if (const int level = LevelNumber(text); level >= 0) return Value::Obj(host_.Level(level));
   Value out;
   for (Scope* s = f.scope; s; s = s->parent) {
     if (s->kind == ScopeKind::Global && version_ < 5) continue;  // SWF 4 knows no globals (NaN, Infinity)
     if (s->object && Lookup(s->object, key, Value::Obj(s->object), out)) return out;
+  }
+  // `this` a script has not set: the action block's clip, and from SWF 6
+  // also inside a function that gave up its own `this`.
+  if (key == names_->this_) {
+    if (!f.callee) return f.self;
+    if (version_ >= 6) return Value::Obj(f.baseTarget);
   }
   return Value();
 }
@@ -1085,6 +1101,10 @@ void Vm::SetVariable(Frame& f, Str* name, const Value& v) {
     }
   }
   Str* key = Key(name);
+  if (f.callee && f.ownsThis && key == names_->this_) {
+    f.self = v;  // a function's `this` is one of its locals
+    return;
+  }
   for (Scope* s = f.scope; s; s = s->parent) {
     if (!s->object) continue;
     if (s->kind == ScopeKind::Target || s->kind == ScopeKind::Global || HasProperty(s->object, key)) {

@@ -134,6 +134,10 @@ bool Vm::Lookup(Object* obj, Str* key, const Value& self, Value& out, int depth)
       return true;
     }
     if (o->GetNative(*this, key, out)) return true;
+    if (o->kind == Kind::String && key == names_->length && o->internal.IsString()) {
+      out = Value::Number(static_cast<double>(StringLength(o->internal.AsStr()->text)));
+      return true;
+    }
   }
   return false;
 }
@@ -155,8 +159,6 @@ Value Vm::GetMember(const Value& target, Str* name) {
     case Type::Boolean: obj = booleanProto_; break;
     case Type::Object:
       obj = target.AsObject();
-      if (obj->kind == Kind::String && key == names_->length && obj->internal.IsString())
-        return Value::Number(static_cast<double>(StringLength(obj->internal.AsStr()->text)));
       if (obj->kind == Kind::Super) {
         auto* super = static_cast<SuperObject*>(obj);
         self = super->self;
