@@ -25,6 +25,7 @@ struct Frame {
   // scope chain.
   bool ownsThis = false;
   bool ownsSuper = false;
+  bool constructing = false;  // called by `new`
   size_t regBase = 0;
   size_t regCount = 0;
   size_t stackBase = 0;

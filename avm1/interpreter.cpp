@@ -510,7 +510,8 @@ Exit Interpreter::Run(size_t begin, size_t end) {
         if (obj.IsObject() && obj.AsObject()->kind == Kind::Array && name.IsNumber()) {
           auto* array = static_cast<ArrayObject*>(obj.AsObject());
           const double i = name.AsNumber();
-          if (i >= 0 && i < static_cast<double>(array->items.size()) && i == std::trunc(i)) {
+          if (i >= 0 && i < static_cast<double>(array->items.size()) && i == std::trunc(i) &&
+              !array->items[static_cast<size_t>(i)].IsHole()) {
             Push(array->items[static_cast<size_t>(i)]);
             break;
           }
@@ -946,6 +947,8 @@ Value Vm::ExecuteFunction(Function* fn, const Value& self, const Args& args, Obj
   const auto wants = [&](uint16_t preload, uint16_t suppress) {
     return code.isFunction2 ? (flags & preload) != 0 || !(flags & suppress) : true;
   };
+  f.constructing = Constructing(self);
+  Object* const outerConstructing = std::exchange(constructing_, nullptr);  // not for its callees
   f.ownsThis = !(flags & (op::kPreloadThis | op::kSuppressThis));
   f.ownsSuper = !(flags & (op::kPreloadSuper | op::kSuppressSuper));
   size_t reg = 1;
@@ -982,7 +985,14 @@ Value Vm::ExecuteFunction(Function* fn, const Value& self, const Args& args, Obj
     }
   }
   Interpreter{*this, f}.Run(0, f.code.size());
+  constructing_ = outerConstructing;
   return f.result;
+}
+
+bool Vm::InConstructor() const {
+  for (auto it = frames_.rbegin(); it != frames_.rend(); ++it)
+    if ((*it)->callee) return (*it)->constructing;
+  return false;
 }
 
 // ---- Variables: scope chains and target paths

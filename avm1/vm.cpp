@@ -73,6 +73,7 @@ ArrayObject* Vm::NewArray(std::vector<Value> items) {
   heap_.Charge(items.size() * sizeof(Value));
   ArrayObject* a = heap_.New<ArrayObject>(arrayProto_);
   a->items = std::move(items);
+  a->FillHoles();  // copies of elements are elements
   return a;
 }
 
@@ -282,6 +283,7 @@ void Vm::SetMember(const Value& target, Str* name, const Value& value) {
 bool Vm::DeleteMember(Object* obj, Str* name) {
   Str* key = Key(name);
   Property* p = obj->FindOwn(key);
+  if (!p && obj->kind == Kind::Array) return static_cast<ArrayObject*>(obj)->DeleteElement(key);
   if (!p || (p->flags & kDontDelete)) return false;
   return obj->RemoveOwn(key);
 }

@@ -129,6 +129,8 @@ class Vm {
   Value Construct(const Value& ctor, const Args& args);
   // Whether a native was called by `new` with `self` as the object made for it.
   bool Constructing(const Value& self) const { return self.IsObject() && self.AsObject() == constructing_; }
+  // Whether the innermost script function runs under `new`.
+  bool InConstructor() const;
 
   // ---- Conversions by the movie's version
   double ToNumber(const Value& v);
