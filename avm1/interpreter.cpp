@@ -189,7 +189,7 @@ struct Interpreter {
     fn->target = f.baseTarget;
     Object* proto = vm.NewObject();
     proto->AddOwn(vm.names_->constructor, vm.names_->constructor, Value::Obj(fn), kDontEnum);
-    fn->AddOwn(vm.names_->prototype, vm.names_->prototype, Value::Obj(proto), kDontEnum);
+    fn->AddOwn(vm.names_->prototype, vm.names_->prototype, Value::Obj(proto), kDontEnum | kDontDelete);
     return fn;
   }
 

@@ -81,7 +81,7 @@ Function* Vm::NewNative(NativeFn fn, Object* prototypeProperty) {
   Function* f = heap_.New<Function>(functionProto_);
   f->native = std::move(fn);
   if (prototypeProperty) {
-    DefineValue(f, "prototype", Value::Obj(prototypeProperty));
+    DefineValue(f, "prototype", Value::Obj(prototypeProperty), kDontEnum | kDontDelete);
     DefineValue(prototypeProperty, "constructor", Value::Obj(f));
   }
   return f;
@@ -170,8 +170,9 @@ Value Vm::GetMember(const Value& target, Str* name) {
   }
   if (!obj) return Value();
   if (key == names_->proto) {
-    Object* proto = obj == target.ObjectOrNull() ? obj->proto : obj;
-    return proto ? Value::Obj(proto) : Value();  // none reads as undefined
+    if (obj != target.ObjectOrNull()) return Value::Obj(obj);  // a primitive's: its class's prototype
+    if (Property* p = obj->FindOwn(key)) return p->value;     // set to something no prototype can be
+    return obj->proto ? Value::Obj(obj->proto) : Value();      // none reads as undefined
   }
   Value out;
   if (Lookup(obj, key, self, out)) return out;
@@ -223,16 +224,8 @@ void Vm::SetMember(const Value& target, Str* name, const Value& value) {
   if (!obj) return;
   if (obj->kind == Kind::Super) obj = static_cast<SuperObject*>(obj)->self.ObjectOrNull();
   if (!obj) return;
-  if (key == names_->proto) {
-    if (value.IsObject() || value.IsNullish()) {
-      Object* proto = value.ObjectOrNull();
-      for (Object* o = proto; o; o = o->proto)
-        if (o == obj) return;  // no prototype cycles
-      obj->proto = proto;
-    }
-    return;
-  }
   const auto store = [&](const Value& v) {
+    if (key == names_->proto) return SetPrototype(obj, v);
     if (obj->SetNative(*this, key, v)) return;
     if (Property* p = obj->FindOwn(key)) {
       if (p->IsVirtual()) {
@@ -280,8 +273,31 @@ void Vm::SetMember(const Value& target, Str* name, const Value& value) {
   if (thrown) throw *thrown;
 }
 
+// __proto__ is a property like any other: any value can be stored, and the
+// chain follows it while it is an object.
+void Vm::SetPrototype(Object* obj, const Value& v) {
+  Object* proto = v.ObjectOrNull();
+  for (Object* o = proto; o; o = o->proto)
+    if (o == obj) return;  // no prototype cycles
+  obj->proto = proto;
+  Property* own = obj->FindOwn(names_->proto);
+  if (proto || v.IsUndefined()) {
+    if (own) obj->RemoveOwn(names_->proto);
+  } else if (own) {
+    own->value = v;
+  } else {
+    heap_.Charge(sizeof(Property));
+    obj->AddOwn(names_->proto, names_->proto, v, kDontEnum);
+  }
+}
+
 bool Vm::DeleteMember(Object* obj, Str* name) {
   Str* key = Key(name);
+  if (key == names_->proto && !obj->FindOwn(key)) {
+    if (!obj->proto) return false;
+    obj->proto = nullptr;
+    return true;
+  }
   Property* p = obj->FindOwn(key);
   if (!p && obj->kind == Kind::Array) return static_cast<ArrayObject*>(obj)->DeleteElement(key);
   if (!p || (p->flags & kDontDelete)) return false;

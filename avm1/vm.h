@@ -187,6 +187,7 @@ class Vm {
   bool Lookup(Object* obj, Str* key, const Value& self, Value& out, int depth = 0);
   Object* PathStep(Object* cur, std::string_view segment);
   void TraceUncaught(const Value& v);
+  void SetPrototype(Object* obj, const Value& v);
 
   int version_;
   Host& host_;

@@ -20,6 +20,9 @@ ArrayObject* Moving(const Value& self) {
   return a;
 }
 
+// A count from a number, at most `most` (NaN and negatives are 0).
+size_t Count(double n, size_t most) { return n > 0 ? static_cast<size_t>(std::min(n, static_cast<double>(most))) : 0; }
+
 // A relative index (negative counts from the end), clamped to [0, size].
 size_t Clamp(Vm& vm, const Value& v, size_t size, size_t fallback) {
   if (v.IsUndefined()) return fallback;
@@ -29,11 +32,16 @@ size_t Clamp(Vm& vm, const Value& v, size_t size, size_t fallback) {
   return static_cast<size_t>(std::clamp(d, 0.0, static_cast<double>(size)));
 }
 
-std::string Join(Vm& vm, ArrayObject* a, const std::string& separator) {
+// Another object reaches join through its prototype: it has a length but
+// none of an array's elements, so each reads as undefined.
+std::string Join(Vm& vm, const Value& self, const std::string& separator) {
+  ArrayObject* a = AsArray(self);
+  const double length = a ? static_cast<double>(a->items.size()) : vm.ToNumber(vm.GetMember(self, "length"));
+  const size_t n = Count(length, vm.limits().maxStack);
   std::string out;
-  for (size_t i = 0; i < a->items.size(); ++i) {
+  for (size_t i = 0; i < n; ++i) {
     if (i) out += separator;
-    out += vm.ToString(a->items[i]);
+    out += vm.ToString(a ? a->items[i] : Value());
   }
   return out;
 }
@@ -213,13 +221,11 @@ void InstallArray(Vm& vm) {
     return Value::Obj(vm.NewArray(std::move(out)));
   });
   vm.DefineMethod(proto, "join", [](Vm& vm, const Value& self, const Args& args) {
-    ArrayObject* a = Self(self);
-    if (!a) return Value();
-    return vm.NewString(Join(vm, a, args[0].IsUndefined() ? "," : vm.ToString(args[0])));
+    if (!self.IsObject()) return Value();
+    return vm.NewString(Join(vm, self, args[0].IsUndefined() ? "," : vm.ToString(args[0])));
   });
   vm.DefineMethod(proto, "toString", [](Vm& vm, const Value& self, const Args&) {
-    ArrayObject* a = Self(self);
-    return a ? vm.NewString(Join(vm, a, ",")) : vm.NewString("[object Object]");
+    return self.IsObject() ? vm.NewString(Join(vm, self, ",")) : vm.NewString("[object Object]");
   });
   vm.DefineMethod(proto, "reverse", [](Vm&, const Value& self, const Args&) {
     ArrayObject* a = Moving(self);
