@@ -819,7 +819,7 @@ Exit Interpreter::Run(size_t begin, size_t end) {
       case op::EndDrag: vm.host_.StopDrag(); break;
       case op::Trace: {
         const Value v = Pop();
-        vm.host_.Trace(v.IsUndefined() ? "undefined" : vm.ToString(v));
+        vm.TraceValue(v);
         break;
       }
       case op::GetTime: PushNumber(std::floor(vm.host_.NowMs())); break;
@@ -847,7 +847,9 @@ Exit Interpreter::RunTry(Operands& in, size_t next, size_t& after) {
   const size_t catchStart = next + trySize, finallyStart = catchStart + catchSize;
   after = finallyStart + finallySize;
 
+  // A throw drops what the try block pushed; what it popped stays popped.
   const size_t stack = vm.stack_.size();
+  const auto unwind = [&] { vm.stack_.resize(std::min(vm.stack_.size(), std::max(stack, f.stackBase))); };
   Scope* scope = f.scope;
   Object* target = f.target;
   std::optional<Value> pending;  // rethrown once the finally block ran
@@ -855,7 +857,7 @@ Exit Interpreter::RunTry(Operands& in, size_t next, size_t& after) {
   try {
     e = Run(next, catchStart);
   } catch (const ScriptThrow& t) {
-    vm.stack_.resize(std::max(stack, f.stackBase));
+    unwind();
     f.scope = scope;
     f.target = target;
     if (!hasCatch) {
@@ -868,7 +870,7 @@ Exit Interpreter::RunTry(Operands& in, size_t next, size_t& after) {
         e = Run(catchStart, finallyStart);
       } catch (const ScriptThrow& again) {
         if (!hasFinally) throw;
-        vm.stack_.resize(std::max(stack, f.stackBase));
+        unwind();
         f.scope = scope;
         pending = again.value;
       }

@@ -131,7 +131,7 @@ bool Vm::Lookup(Object* obj, Str* key, const Value& self, Value& out, int depth)
         return true;
       }
       if (frames_.size() >= static_cast<size_t>(limits_.maxCallDepth)) Abort("getter recursion");
-      out = Call(Value::Obj(p->getter), self, Args(nullptr, 0));
+      out = Call(Value::Obj(p->getter), self, Args(nullptr, 0), o);
       return true;
     }
     if (o->GetNative(*this, key, out)) return true;
@@ -170,16 +170,32 @@ Value Vm::GetMember(const Value& target, Str* name) {
   }
   if (!obj) return Value();
   if (key == names_->proto) {
-    if (obj != target.ObjectOrNull()) return Value::Obj(obj);  // a primitive's: its class's prototype
+    // A primitive's is its class's prototype; super's that of the
+    // superclass's prototype, which it stands for.
+    if (!target.IsObject()) return Value::Obj(obj);
     if (Property* p = obj->FindOwn(key)) return p->value;     // set to something no prototype can be
     return obj->proto ? Value::Obj(obj->proto) : Value();      // none reads as undefined
   }
   Value out;
   if (Lookup(obj, key, self, out)) return out;
-  Value resolve;
-  if (key != names_->resolve && Lookup(obj, names_->resolve, self, resolve) && IsCallable(resolve)) {
-    const Value name = Value::String(key);
-    return Call(resolve, self, Args(&name, 1));
+  if (key == names_->resolve) return Value();
+  const Value resolve = FindResolve(obj);
+  if (!IsCallable(resolve)) return Value();
+  const Value nameValue = Value::String(key);
+  return Call(resolve, self, Args(&nameValue, 1));
+}
+
+// The __resolve a missing name goes to: the nearest one holding a script
+// object. One holding a primitive or a clip is passed over; one served by
+// a getter ends the search.
+Value Vm::FindResolve(Object* obj) {
+  int depth = 0;
+  for (Object* o = obj; o && depth < kMaxProtoDepth; o = o->proto, ++depth) {
+    Property* p = o->FindOwn(names_->resolve);
+    if (!p || HiddenFrom(p->flags, version_)) continue;
+    if (p->IsVirtual()) return Value();
+    Object* fn = p->value.ObjectOrNull();
+    if (fn && std::string_view(fn->TypeOf()) != "movieclip") return p->value;
   }
   return Value();
 }
@@ -197,7 +213,7 @@ void Vm::EnumerableNames(Object* obj, std::vector<Str*>& out) {
     for (const Property& p : o->Props())
       if (!(p.flags & kDontEnum)) levels[i].push_back(p.name);
   }
-  for (size_t i = chain.size(); i-- > 0;) {
+  for (size_t i = 0; i < chain.size(); ++i) {
     for (Str* name : levels[i]) {
       Str* key = Key(name);
       bool shadowed = false;
@@ -229,7 +245,7 @@ void Vm::SetMember(const Value& target, Str* name, const Value& value) {
     if (obj->SetNative(*this, key, v)) return;
     if (Property* p = obj->FindOwn(key)) {
       if (p->IsVirtual()) {
-        if (p->setter) Call(Value::Obj(p->setter), Value::Obj(obj), Args(&v, 1));
+        if (p->setter) Call(Value::Obj(p->setter), Value::Obj(obj), Args(&v, 1), obj);
       } else if (!(p->flags & kReadOnly)) {
         p->value = v;
       }
@@ -238,7 +254,7 @@ void Vm::SetMember(const Value& target, Str* name, const Value& value) {
     int depth = 0;
     for (Object* o = obj->proto; o && depth < kMaxProtoDepth; o = o->proto, ++depth) {
       if (Property* p = o->FindOwn(key); p && p->IsVirtual()) {
-        if (p->setter) Call(Value::Obj(p->setter), Value::Obj(obj), Args(&v, 1));
+        if (p->setter) Call(Value::Obj(p->setter), Value::Obj(obj), Args(&v, 1), o);
         return;
       }
     }
@@ -365,6 +381,17 @@ void Vm::Abort(const std::string& why) { throw ScriptAbort(why); }
 
 void Vm::TraceUncaught(const Value& v) {
   host_.Trace("Warning: Uncaught exception, " + ToString(v));
+}
+
+void Vm::TraceValue(const Value& v) {
+  std::string line = v.IsUndefined() ? "undefined" : ToString(v);
+  // Up to SWF 5 strings are bytes of the system's code page (Latin-1 here).
+  if (version_ <= 5 && !IsValidUtf8(line)) {
+    std::string utf8;
+    for (const char c : line) AppendUtf8(utf8, static_cast<uint8_t>(c));
+    line = std::move(utf8);
+  }
+  host_.Trace(line);
 }
 
 Value Vm::RunTopLevel(const std::function<Value()>& body, bool* ok) {

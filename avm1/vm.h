@@ -120,7 +120,7 @@ class Vm {
   void SetMember(const Value& obj, Str* name, const Value& v);
   void SetMember(const Value& obj, std::string_view name, const Value& v) { SetMember(obj, heap_.Intern(name), v); }
   bool HasProperty(Object* obj, Str* name);
-  // The names for..in visits, last first: own enumerable names after the
+  // The names for..in visits, last first: own enumerable names before the
   // prototype's, each once.
   void EnumerableNames(Object* obj, std::vector<Str*>& out);
   bool DeleteMember(Object* obj, Str* name);
@@ -152,6 +152,9 @@ class Vm {
   // a < b by the movie's rules: true, false, or undefined (NaN involved).
   Value LessThan(const Value& a, const Value& b);
   bool InstanceOf(Object* obj, Object* ctor);
+
+  // A trace() line, as Flash Player writes the value.
+  void TraceValue(const Value& v);
 
   // ---- Errors raised by natives
   [[noreturn]] void Throw(const Value& v) { throw ScriptThrow{v}; }
@@ -188,6 +191,7 @@ class Vm {
   Object* PathStep(Object* cur, std::string_view segment);
   void TraceUncaught(const Value& v);
   void SetPrototype(Object* obj, const Value& v);
+  Value FindResolve(Object* obj);
 
   int version_;
   Host& host_;

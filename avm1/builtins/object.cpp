@@ -119,7 +119,8 @@ void InstallObject(Vm& vm) {
   vm.DefineMethod(proto, "isPrototypeOf", IsPrototypeOf);
   vm.DefineMethod(proto, "isPropertyEnumerable", IsPropertyEnumerable);
   vm.DefineMethod(ctor, "registerClass", [](Vm& vm, const Value&, const Args& args) {
-    if (args.size() < 2) return Value::Bool(false);
+    // A class is a function; null takes the registration away.
+    if (args.size() < 2 || !(IsCallable(args[1]) || args[1].IsNull())) return Value::Bool(false);
     vm.RegisterClass(vm.ToString(args[0]), args[1]);
     return Value::Bool(true);
   });
