@@ -207,11 +207,15 @@ struct Interpreter {
     return Value::Obj(s);
   }
 
+  // A method call or `new` whose name is undefined, or reads as the empty
+  // string, calls the object itself.
+  bool Unnamed(const Value& name) { return name.IsUndefined() || vm.ToStr(name)->text.empty(); }
+
   // A method call: finds where the method lives so `super` inside it looks above.
   Value CallMethod(const Value& objValue, const Value& nameValue, const std::vector<Value>& args) {
     const Args a(args.data(), args.size());
     Object* obj = objValue.ObjectOrNull();
-    const bool unnamed = nameValue.IsUndefined() || (nameValue.IsString() && nameValue.AsStr()->text.empty());
+    const bool unnamed = Unnamed(nameValue);
     if (obj && obj->kind == Kind::Super) {
       auto* super = static_cast<SuperObject*>(obj);
       if (!super->base) return Value();
@@ -499,7 +503,8 @@ Exit Interpreter::Run(size_t begin, size_t end) {
         Str* key = vm.Key(name);
         for (Scope* s = f.scope; s; s = s->parent) {
           if (s->kind != ScopeKind::Local && s->kind != ScopeKind::Target) continue;
-          if (s->object && !s->object->FindOwn(key)) vm.SetMember(Value::Obj(s->object), name, Value());
+          // A name the prototypes already give is left as it reads.
+          if (s->object && !vm.HasProperty(s->object, key)) vm.SetMember(Value::Obj(s->object), name, Value());
           break;
         }
         break;
@@ -581,8 +586,7 @@ Exit Interpreter::Run(size_t begin, size_t end) {
         const Value name = Pop();
         const Value obj = Pop();
         const std::vector<Value> args = PopArgs();
-        const bool unnamed = name.IsUndefined() || (name.IsString() && name.AsStr()->text.empty());
-        const Value ctor = unnamed ? obj : vm.GetMember(obj, vm.Key(vm.ToStr(name)));
+        const Value ctor = Unnamed(name) ? obj : vm.GetMember(obj, vm.Key(vm.ToStr(name)));
         Push(vm.Construct(ctor, Args(args.data(), args.size())));
         break;
       }
@@ -678,8 +682,10 @@ Exit Interpreter::Run(size_t begin, size_t end) {
           Push(CallMethod(Super(), Value(), args));
           break;
         }
-        const Value fn = vm.GetVariable(f, name);
-        Push(vm.Call(fn, Value::Obj(f.target), Args(args.data(), args.size())));
+        // A function found on a with-block's object is called as its method.
+        Object* self = f.target;
+        const Value fn = vm.GetVariable(f, name, &self);
+        Push(vm.Call(fn, Value::Obj(self), Args(args.data(), args.size())));
         break;
       }
       case op::CallMethod: {
@@ -1029,6 +1035,9 @@ Object* Vm::PathStep(Object* cur, std::string_view segment) {
   if (key == names_->root) return host_.Level(0);
   if (key == names_->global) return global_;
   if (key == names_->this_) return cur;
+  // A clip's children win over its variables of the same name.
+  Value child;
+  if (cur->GetNative(*this, key, child) && child.IsObject()) return child.AsObject();
   return GetMember(Value::Obj(cur), key).ObjectOrNull();
 }
 
@@ -1054,7 +1063,7 @@ Object* Vm::ResolveTarget(Object* from, std::string_view path) {
   return cur;
 }
 
-Value Vm::GetVariable(Frame& f, Str* name) {
+Value Vm::GetVariable(Frame& f, Str* name, Object** withObject) {
   const std::string_view text = name->text;
   if (HasPathSyntax(text)) {
     const size_t colon = text.rfind(':');
@@ -1082,7 +1091,10 @@ Value Vm::GetVariable(Frame& f, Str* name) {
   Value out;
   for (Scope* s = f.scope; s; s = s->parent) {
     if (s->kind == ScopeKind::Global && version_ < 5) continue;  // SWF 4 knows no globals (NaN, Infinity)
-    if (s->object && Lookup(s->object, key, Value::Obj(s->object), out)) return out;
+    if (s->object && Lookup(s->object, key, Value::Obj(s->object), out)) {
+      if (withObject && s->kind == ScopeKind::With) *withObject = s->object;
+      return out;
+    }
   }
   // `this` a script has not set: the action block's clip, and from SWF 6
   // also inside a function that gave up its own `this`.

@@ -185,7 +185,8 @@ class Vm {
   void MarkRoots(Marker& m);
   Value RunTopLevel(const std::function<Value()>& body, bool* ok);
   Value ExecuteFunction(Function* fn, const Value& self, const Args& args, Object* superBase);
-  Value GetVariable(Frame& f, Str* name);
+  // `withObject`, when given, learns the with-block object the name was found on.
+  Value GetVariable(Frame& f, Str* name, Object** withObject = nullptr);
   void SetVariable(Frame& f, Str* name, const Value& v);
   bool Lookup(Object* obj, Str* key, const Value& self, Value& out, int depth = 0);
   Object* PathStep(Object* cur, std::string_view segment);

@@ -38,8 +38,11 @@ Value BroadcastMessage(Vm& vm, const Value& self, const Args& args) {
   Str* name = vm.ToStr(args[0]);
   const std::vector<Value> rest(args.begin() + 1, args.end());
   const std::vector<Value> listeners = list->items;  // a listener may remove itself
-  for (const Value& l : listeners)
-    vm.Call(vm.GetMember(l, name), l, Args(rest.data(), rest.size()));
+  // As a method call with no name, the empty name calls each listener itself.
+  for (const Value& l : listeners) {
+    if (name->text.empty()) vm.Call(l, Value(), Args(rest.data(), rest.size()));
+    else vm.Call(vm.GetMember(l, name), l, Args(rest.data(), rest.size()));
+  }
   return Value::Bool(!listeners.empty());
 }
 
