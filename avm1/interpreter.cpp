@@ -682,7 +682,8 @@ Exit Interpreter::Run(size_t begin, size_t end) {
           Push(CallMethod(Super(), Value(), args));
           break;
         }
-        // A function found on a with-block's object is called as its method.
+        // A function found on a with-block's object or at a path's end is
+        // called as that object's method.
         Object* self = f.target;
         const Value fn = vm.GetVariable(f, name, &self);
         Push(vm.Call(fn, Value::Obj(self), Args(args.data(), args.size())));
@@ -941,22 +942,23 @@ Value Vm::ExecuteFunction(Function* fn, const Value& self, const Args& args, Obj
   f.activation = heap_.New<Object>(nullptr);
   f.scope = f.baseScope = heap_.New<Scope>(fn->scope, f.activation, ScopeKind::Local);
   frames_.push_back(&f);
+  f.constructing = Constructing(self);
   struct Leave {
     Vm& vm;
     Frame& f;
+    Object* constructing;
     ~Leave() {
       vm.frames_.pop_back();
       vm.stack_.resize(f.stackBase);
       vm.registers_.resize(f.regBase);
+      vm.constructing_ = constructing;
     }
-  } leave{*this, f};
+  } leave{*this, f, std::exchange(constructing_, nullptr)};  // `new` is not for its callees
 
   const uint16_t flags = code.isFunction2 ? code.flags : 0;
   const auto wants = [&](uint16_t preload, uint16_t suppress) {
     return code.isFunction2 ? (flags & preload) != 0 || !(flags & suppress) : true;
   };
-  f.constructing = Constructing(self);
-  Object* const outerConstructing = std::exchange(constructing_, nullptr);  // not for its callees
   f.ownsThis = !(flags & (op::kPreloadThis | op::kSuppressThis));
   f.ownsSuper = !(flags & (op::kPreloadSuper | op::kSuppressSuper));
   size_t reg = 1;
@@ -993,7 +995,6 @@ Value Vm::ExecuteFunction(Function* fn, const Value& self, const Args& args, Obj
     }
   }
   Interpreter{*this, f}.Run(0, f.code.size());
-  constructing_ = outerConstructing;
   return f.result;
 }
 
@@ -1063,24 +1064,43 @@ Object* Vm::ResolveTarget(Object* from, std::string_view path) {
   return cur;
 }
 
-Value Vm::GetVariable(Frame& f, Str* name, Object** withObject) {
+// Dot syntax ("a.b.c"): the first name is a child of the timeline or a
+// variable, the rest members.
+Object* Vm::DotPath(Frame& f, std::string_view path) {
+  const size_t dot = path.find('.');
+  const std::string_view first = path.substr(0, dot);
+  Value child;
+  Object* obj = f.target && f.target->GetNative(*this, Key(first), child) && child.IsObject()
+                    ? child.AsObject()
+                    : GetVariable(f, heap_.Intern(first)).ObjectOrNull();
+  if (obj && dot != std::string_view::npos) obj = ResolveTarget(obj, path.substr(dot + 1));
+  return obj;
+}
+
+Value Vm::GetVariable(Frame& f, Str* name, Object** owner) {
   const std::string_view text = name->text;
   if (HasPathSyntax(text)) {
     const size_t colon = text.rfind(':');
     size_t split = colon;
-    if (split == std::string_view::npos && text.find('/') == std::string_view::npos) split = text.rfind('.');
+    if (split == std::string_view::npos) {
+      // The variable after a path's last dot ("a/b.c"), unless the dot is
+      // part of "..".
+      const size_t dot = text.rfind('.'), slash = text.rfind('/');
+      if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash) && dot + 1 < text.size() &&
+          (dot == 0 || text[dot - 1] != '.'))
+        split = dot;
+    }
     if (split == std::string_view::npos) return Value::Obj(ResolveTarget(f.target, text));
     const std::string_view path = text.substr(0, split), var = text.substr(split + 1);
     Object* obj;
     if (colon == std::string_view::npos && path.find('/') == std::string_view::npos && !path.empty() && path[0] != '.') {
-      // Dot syntax: the first name is a variable, the rest members.
-      const size_t dot = path.find('.');
-      obj = GetVariable(f, heap_.Intern(path.substr(0, dot))).ObjectOrNull();
-      if (obj && dot != std::string_view::npos) obj = ResolveTarget(obj, path.substr(dot + 1));
+      obj = DotPath(f, path);
     } else {
       obj = path.empty() ? f.target : ResolveTarget(f.target, path);
     }
-    return obj ? GetMember(Value::Obj(obj), Key(var)) : Value();
+    if (!obj) return Value();
+    if (owner) *owner = obj;
+    return GetMember(Value::Obj(obj), Key(var));
   }
   Str* key = Key(name);
   if (f.callee && f.ownsThis && key == names_->this_) return f.self;
@@ -1092,7 +1112,7 @@ Value Vm::GetVariable(Frame& f, Str* name, Object** withObject) {
   for (Scope* s = f.scope; s; s = s->parent) {
     if (s->kind == ScopeKind::Global && version_ < 5) continue;  // SWF 4 knows no globals (NaN, Infinity)
     if (s->object && Lookup(s->object, key, Value::Obj(s->object), out)) {
-      if (withObject && s->kind == ScopeKind::With) *withObject = s->object;
+      if (owner && s->kind == ScopeKind::With) *owner = s->object;
       return out;
     }
   }
@@ -1114,9 +1134,7 @@ void Vm::SetVariable(Frame& f, Str* name, const Value& v) {
       const std::string_view path = text.substr(0, split);
       Object* obj = nullptr;
       if (colon == std::string_view::npos && path.find('/') == std::string_view::npos && !path.empty()) {
-        const size_t dot = path.find('.');
-        obj = GetVariable(f, heap_.Intern(path.substr(0, dot))).ObjectOrNull();
-        if (obj && dot != std::string_view::npos) obj = ResolveTarget(obj, path.substr(dot + 1));
+        obj = DotPath(f, path);
       } else {
         obj = path.empty() ? f.target : ResolveTarget(f.target, path);
       }

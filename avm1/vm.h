@@ -185,9 +185,11 @@ class Vm {
   void MarkRoots(Marker& m);
   Value RunTopLevel(const std::function<Value()>& body, bool* ok);
   Value ExecuteFunction(Function* fn, const Value& self, const Args& args, Object* superBase);
-  // `withObject`, when given, learns the with-block object the name was found on.
-  Value GetVariable(Frame& f, Str* name, Object** withObject = nullptr);
+  // `owner`, when given, learns the object a call by this name acts on: the
+  // with-block's object or the path's end the name was found on.
+  Value GetVariable(Frame& f, Str* name, Object** owner = nullptr);
   void SetVariable(Frame& f, Str* name, const Value& v);
+  Object* DotPath(Frame& f, std::string_view path);
   bool Lookup(Object* obj, Str* key, const Value& self, Value& out, int depth = 0);
   Object* PathStep(Object* cur, std::string_view segment);
   void TraceUncaught(const Value& v);
