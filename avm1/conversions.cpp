@@ -202,14 +202,13 @@ Value Vm::ToPrimitive(const Value& v, Hint hint) {
   Object* o = v.AsObject();
   std::string fixed;
   if (o->StringForm(*this, fixed)) return NewString(std::move(fixed));
-  if (hint == Hint::String || (hint == Hint::Default && o->kind == Kind::Date)) return NewString(ToString(v));
-  const Value method = GetMember(v, names_->valueOf);
-  if (IsCallable(method)) {
-    const Value r = Call(method, v, Args(nullptr, 0));
-    if (!r.IsObject()) return r;
-  } else if (!IsCallable(GetMember(v, names_->toString))) {
-    return Value();  // an object with neither method (_global) is undefined
-  }
+  // One method is asked (toString for a Date): none gives undefined, and an
+  // object it returns gives the object's string form.
+  const bool stringFirst = hint == Hint::String || (hint == Hint::Default && o->kind == Kind::Date);
+  const Value method = GetMember(v, stringFirst ? names_->toString : names_->valueOf);
+  if (!IsCallable(method)) return Value();
+  const Value r = Call(method, v, Args(nullptr, 0));
+  if (!r.IsObject()) return r;
   return NewString(ToString(v));
 }
 

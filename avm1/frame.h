@@ -20,6 +20,12 @@ struct Frame {
   Object* superBase = nullptr;  // where `super` looks from
   Object* activation = nullptr; // locals; null at the top level
   Object* arguments = nullptr;
+  // Whether `this` and `super` are the function's own names; a
+  // DefineFunction2 that preloads or suppresses them leaves them to the
+  // scope chain.
+  bool ownsThis = false;
+  bool ownsSuper = false;
+  bool constructing = false;  // called by `new`
   size_t regBase = 0;
   size_t regCount = 0;
   size_t stackBase = 0;

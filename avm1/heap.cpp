@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "avm1/caseMap.h"
 #include "avm1/object.h"
+#include "avm1/text.h"
 
 namespace avm1 {
 
@@ -46,13 +48,30 @@ Str* Heap::Intern(std::string_view text) {
   return s;
 }
 
+namespace {
+
+// Names that ignore case meet at their lower case: Unicode's where the
+// name is UTF-8, else (bytes of an SWF 5 movie) ASCII's.
+std::string FoldCase(const std::string& text) {
+  std::string lower = text;
+  bool ascii = true;
+  for (char& c : lower) {
+    ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  if (ascii || !IsValidUtf8(text)) return lower;
+  std::vector<uint16_t> units = ToUtf16(text);
+  for (uint16_t& u : units) u = ToLowerUnit(u);
+  return FromUtf16(units.data(), units.size());
+}
+
+}  // namespace
+
 Str* Heap::Key(Str* s, bool foldCase) {
   if (s->key) return s->key;
   Str* key;
   if (foldCase) {
-    std::string lower = s->text;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    key = Intern(lower);
+    key = Intern(FoldCase(s->text));
   } else {
     key = s->interned ? s : Intern(s->text);
   }

@@ -118,13 +118,13 @@ struct Interpreter {
     return vm.ResolveTarget(f.target, path);
   }
 
+  // tellTarget: any value names its clip by path (a clip by its own path,
+  // so the first clip of that name wins). A path that names no clip leaves
+  // actions without a target; up to SWF 6 they go to the root instead.
   void SetTarget(const Value& target) {
-    Object* clip;
-    if (target.IsObject()) clip = target.AsObject();
-    else {
-      const std::string path = vm.ToString(target);
-      clip = path.empty() ? f.baseTarget : vm.ResolveTarget(f.baseTarget, path);
-    }
+    const std::string path = vm.ToString(target);
+    Object* clip = path.empty() ? f.baseTarget : vm.ResolveTarget(f.baseTarget, path);
+    if (!clip && vm.version_ <= 6) clip = vm.host_.Level(0);
     f.target = clip;
     f.scope = clip && clip != f.baseTarget ? vm.heap_.New<Scope>(f.baseScope, clip, ScopeKind::Target)
                                            : f.baseScope;
@@ -189,7 +189,7 @@ struct Interpreter {
     fn->target = f.baseTarget;
     Object* proto = vm.NewObject();
     proto->AddOwn(vm.names_->constructor, vm.names_->constructor, Value::Obj(fn), kDontEnum);
-    fn->AddOwn(vm.names_->prototype, vm.names_->prototype, Value::Obj(proto), kDontEnum);
+    fn->AddOwn(vm.names_->prototype, vm.names_->prototype, Value::Obj(proto), kDontEnum | kDontDelete);
     return fn;
   }
 
@@ -207,11 +207,15 @@ struct Interpreter {
     return Value::Obj(s);
   }
 
+  // A method call or `new` whose name is undefined, or reads as the empty
+  // string, calls the object itself.
+  bool Unnamed(const Value& name) { return name.IsUndefined() || vm.ToStr(name)->text.empty(); }
+
   // A method call: finds where the method lives so `super` inside it looks above.
   Value CallMethod(const Value& objValue, const Value& nameValue, const std::vector<Value>& args) {
     const Args a(args.data(), args.size());
     Object* obj = objValue.ObjectOrNull();
-    const bool unnamed = nameValue.IsUndefined() || (nameValue.IsString() && nameValue.AsStr()->text.empty());
+    const bool unnamed = Unnamed(nameValue);
     if (obj && obj->kind == Kind::Super) {
       auto* super = static_cast<SuperObject*>(obj);
       if (!super->base) return Value();
@@ -499,7 +503,8 @@ Exit Interpreter::Run(size_t begin, size_t end) {
         Str* key = vm.Key(name);
         for (Scope* s = f.scope; s; s = s->parent) {
           if (s->kind != ScopeKind::Local && s->kind != ScopeKind::Target) continue;
-          if (s->object && !s->object->FindOwn(key)) vm.SetMember(Value::Obj(s->object), name, Value());
+          // A name the prototypes already give is left as it reads.
+          if (s->object && !vm.HasProperty(s->object, key)) vm.SetMember(Value::Obj(s->object), name, Value());
           break;
         }
         break;
@@ -510,7 +515,8 @@ Exit Interpreter::Run(size_t begin, size_t end) {
         if (obj.IsObject() && obj.AsObject()->kind == Kind::Array && name.IsNumber()) {
           auto* array = static_cast<ArrayObject*>(obj.AsObject());
           const double i = name.AsNumber();
-          if (i >= 0 && i < static_cast<double>(array->items.size()) && i == std::trunc(i)) {
+          if (i >= 0 && i < static_cast<double>(array->items.size()) && i == std::trunc(i) &&
+              !array->items[static_cast<size_t>(i)].IsHole()) {
             Push(array->items[static_cast<size_t>(i)]);
             break;
           }
@@ -580,8 +586,7 @@ Exit Interpreter::Run(size_t begin, size_t end) {
         const Value name = Pop();
         const Value obj = Pop();
         const std::vector<Value> args = PopArgs();
-        const bool unnamed = name.IsUndefined() || (name.IsString() && name.AsStr()->text.empty());
-        const Value ctor = unnamed ? obj : vm.GetMember(obj, vm.Key(vm.ToStr(name)));
+        const Value ctor = Unnamed(name) ? obj : vm.GetMember(obj, vm.Key(vm.ToStr(name)));
         Push(vm.Construct(ctor, Args(args.data(), args.size())));
         break;
       }
@@ -677,8 +682,11 @@ Exit Interpreter::Run(size_t begin, size_t end) {
           Push(CallMethod(Super(), Value(), args));
           break;
         }
-        const Value fn = vm.GetVariable(f, name);
-        Push(vm.Call(fn, Value::Obj(f.target), Args(args.data(), args.size())));
+        // A function found on a with-block's object or at a path's end is
+        // called as that object's method.
+        Object* self = f.target;
+        const Value fn = vm.GetVariable(f, name, &self);
+        Push(vm.Call(fn, Value::Obj(self), Args(args.data(), args.size())));
         break;
       }
       case op::CallMethod: {
@@ -706,8 +714,12 @@ Exit Interpreter::Run(size_t begin, size_t end) {
       case op::With: {
         const uint16_t size = in.U16();
         Object* obj = vm.ToObject(Pop());
+        if (!obj) {  // with(undefined) and with(null) skip their block
+          pc = next + size;
+          continue;
+        }
         Scope* outer = f.scope;
-        if (obj) f.scope = vm.heap_.New<Scope>(outer, obj, ScopeKind::With);
+        f.scope = vm.heap_.New<Scope>(outer, obj, ScopeKind::With);
         const Exit e = Run(next, next + size);
         f.scope = outer;
         if (e == Exit::Return) return e;
@@ -814,7 +826,7 @@ Exit Interpreter::Run(size_t begin, size_t end) {
       case op::EndDrag: vm.host_.StopDrag(); break;
       case op::Trace: {
         const Value v = Pop();
-        vm.host_.Trace(v.IsUndefined() ? "undefined" : vm.ToString(v));
+        vm.TraceValue(v);
         break;
       }
       case op::GetTime: PushNumber(std::floor(vm.host_.NowMs())); break;
@@ -842,7 +854,9 @@ Exit Interpreter::RunTry(Operands& in, size_t next, size_t& after) {
   const size_t catchStart = next + trySize, finallyStart = catchStart + catchSize;
   after = finallyStart + finallySize;
 
+  // A throw drops what the try block pushed; what it popped stays popped.
   const size_t stack = vm.stack_.size();
+  const auto unwind = [&] { vm.stack_.resize(std::min(vm.stack_.size(), std::max(stack, f.stackBase))); };
   Scope* scope = f.scope;
   Object* target = f.target;
   std::optional<Value> pending;  // rethrown once the finally block ran
@@ -850,7 +864,7 @@ Exit Interpreter::RunTry(Operands& in, size_t next, size_t& after) {
   try {
     e = Run(next, catchStart);
   } catch (const ScriptThrow& t) {
-    vm.stack_.resize(std::max(stack, f.stackBase));
+    unwind();
     f.scope = scope;
     f.target = target;
     if (!hasCatch) {
@@ -863,7 +877,7 @@ Exit Interpreter::RunTry(Operands& in, size_t next, size_t& after) {
         e = Run(catchStart, finallyStart);
       } catch (const ScriptThrow& again) {
         if (!hasFinally) throw;
-        vm.stack_.resize(std::max(stack, f.stackBase));
+        unwind();
         f.scope = scope;
         pending = again.value;
       }
@@ -919,7 +933,8 @@ Value Vm::ExecuteFunction(Function* fn, const Value& self, const Args& args, Obj
   f.self = self;
   f.callee = fn;
   f.superBase = superBase;
-  f.target = f.baseTarget = fn->target;
+  // Up to SWF 5 a function acts on the timeline that calls it.
+  f.target = f.baseTarget = version_ <= 5 && !frames_.empty() ? frames_.back()->target : fn->target;
   f.stackBase = stack_.size();
   f.regBase = registers_.size();
   f.regCount = code.isFunction2 ? code.registers : 4;
@@ -927,20 +942,25 @@ Value Vm::ExecuteFunction(Function* fn, const Value& self, const Args& args, Obj
   f.activation = heap_.New<Object>(nullptr);
   f.scope = f.baseScope = heap_.New<Scope>(fn->scope, f.activation, ScopeKind::Local);
   frames_.push_back(&f);
+  f.constructing = Constructing(self);
   struct Leave {
     Vm& vm;
     Frame& f;
+    Object* constructing;
     ~Leave() {
       vm.frames_.pop_back();
       vm.stack_.resize(f.stackBase);
       vm.registers_.resize(f.regBase);
+      vm.constructing_ = constructing;
     }
-  } leave{*this, f};
+  } leave{*this, f, std::exchange(constructing_, nullptr)};  // `new` is not for its callees
 
   const uint16_t flags = code.isFunction2 ? code.flags : 0;
   const auto wants = [&](uint16_t preload, uint16_t suppress) {
     return code.isFunction2 ? (flags & preload) != 0 || !(flags & suppress) : true;
   };
+  f.ownsThis = !(flags & (op::kPreloadThis | op::kSuppressThis));
+  f.ownsSuper = !(flags & (op::kPreloadSuper | op::kSuppressSuper));
   size_t reg = 1;
   const auto preload = [&](uint16_t bit, const Value& v) {
     if ((flags & bit) && reg < f.regCount) registers_[f.regBase + reg] = v;
@@ -953,9 +973,12 @@ Value Vm::ExecuteFunction(Function* fn, const Value& self, const Args& args, Obj
     f.arguments->AddOwn(names_->caller, names_->caller, Value::Obj(caller), kDontEnum);
   }
   if (code.isFunction2) {
-    preload(op::kPreloadThis, self);
+    // Suppressing wins over preloading for this and super: the register
+    // is taken and left undefined.
+    preload(op::kPreloadThis, flags & op::kSuppressThis ? Value() : self);
     preload(op::kPreloadArguments, Value::Obj(f.arguments));
-    if (flags & op::kPreloadSuper) preload(op::kPreloadSuper, Value::Obj(heap_.New<SuperObject>(superBase, self)));
+    if (flags & op::kPreloadSuper)
+      preload(op::kPreloadSuper, flags & op::kSuppressSuper ? Value() : Value::Obj(heap_.New<SuperObject>(superBase, self)));
     preload(op::kPreloadRoot, Value::Obj(host_.Level(0)));
     if (flags & op::kPreloadParent)
       preload(op::kPreloadParent, f.target ? GetMember(Value::Obj(f.target), names_->parent) : Value());
@@ -973,6 +996,12 @@ Value Vm::ExecuteFunction(Function* fn, const Value& self, const Args& args, Obj
   }
   Interpreter{*this, f}.Run(0, f.code.size());
   return f.result;
+}
+
+bool Vm::InConstructor() const {
+  for (auto it = frames_.rbegin(); it != frames_.rend(); ++it)
+    if ((*it)->callee) return (*it)->constructing;
+  return false;
 }
 
 // ---- Variables: scope chains and target paths
@@ -1007,6 +1036,9 @@ Object* Vm::PathStep(Object* cur, std::string_view segment) {
   if (key == names_->root) return host_.Level(0);
   if (key == names_->global) return global_;
   if (key == names_->this_) return cur;
+  // A clip's children win over its variables of the same name.
+  Value child;
+  if (cur->GetNative(*this, key, child) && child.IsObject()) return child.AsObject();
   return GetMember(Value::Obj(cur), key).ObjectOrNull();
 }
 
@@ -1032,35 +1064,63 @@ Object* Vm::ResolveTarget(Object* from, std::string_view path) {
   return cur;
 }
 
-Value Vm::GetVariable(Frame& f, Str* name) {
+// Dot syntax ("a.b.c"): the first name is a child of the timeline or a
+// variable, the rest members.
+Object* Vm::DotPath(Frame& f, std::string_view path) {
+  const size_t dot = path.find('.');
+  const std::string_view first = path.substr(0, dot);
+  Value child;
+  Object* obj = f.target && f.target->GetNative(*this, Key(first), child) && child.IsObject()
+                    ? child.AsObject()
+                    : GetVariable(f, heap_.Intern(first)).ObjectOrNull();
+  if (obj && dot != std::string_view::npos) obj = ResolveTarget(obj, path.substr(dot + 1));
+  return obj;
+}
+
+Value Vm::GetVariable(Frame& f, Str* name, Object** owner) {
   const std::string_view text = name->text;
   if (HasPathSyntax(text)) {
     const size_t colon = text.rfind(':');
     size_t split = colon;
-    if (split == std::string_view::npos && text.find('/') == std::string_view::npos) split = text.rfind('.');
+    if (split == std::string_view::npos) {
+      // The variable after a path's last dot ("a/b.c"), unless the dot is
+      // part of "..".
+      const size_t dot = text.rfind('.'), slash = text.rfind('/');
+      if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash) && dot + 1 < text.size() &&
+          (dot == 0 || text[dot - 1] != '.'))
+        split = dot;
+    }
     if (split == std::string_view::npos) return Value::Obj(ResolveTarget(f.target, text));
     const std::string_view path = text.substr(0, split), var = text.substr(split + 1);
     Object* obj;
     if (colon == std::string_view::npos && path.find('/') == std::string_view::npos && !path.empty() && path[0] != '.') {
-      // Dot syntax: the first name is a variable, the rest members.
-      const size_t dot = path.find('.');
-      obj = GetVariable(f, heap_.Intern(path.substr(0, dot))).ObjectOrNull();
-      if (obj && dot != std::string_view::npos) obj = ResolveTarget(obj, path.substr(dot + 1));
+      obj = DotPath(f, path);
     } else {
       obj = path.empty() ? f.target : ResolveTarget(f.target, path);
     }
-    return obj ? GetMember(Value::Obj(obj), Key(var)) : Value();
+    if (!obj) return Value();
+    if (owner) *owner = obj;
+    return GetMember(Value::Obj(obj), Key(var));
   }
   Str* key = Key(name);
-  if (key == names_->this_) return f.self;
+  if (f.callee && f.ownsThis && key == names_->this_) return f.self;
   if (key == names_->global) return Value::Obj(global_);
   if (key == names_->root) return Value::Obj(host_.Level(0));
-  if (key == names_->super_) return Value::Obj(heap_.New<SuperObject>(f.superBase, f.self));
+  if (f.callee && f.ownsSuper && key == names_->super_) return Value::Obj(heap_.New<SuperObject>(f.superBase, f.self));
   if (const int level = LevelNumber(text); level >= 0) return Value::Obj(host_.Level(level));
   Value out;
   for (Scope* s = f.scope; s; s = s->parent) {
     if (s->kind == ScopeKind::Global && version_ < 5) continue;  // SWF 4 knows no globals (NaN, Infinity)
-    if (s->object && Lookup(s->object, key, Value::Obj(s->object), out)) return out;
+    if (s->object && Lookup(s->object, key, Value::Obj(s->object), out)) {
+      if (owner && s->kind == ScopeKind::With) *owner = s->object;
+      return out;
+    }
+  }
+  // `this` a script has not set: the action block's clip, and from SWF 6
+  // also inside a function that gave up its own `this`.
+  if (key == names_->this_) {
+    if (!f.callee) return f.self;
+    if (version_ >= 6) return Value::Obj(f.baseTarget);
   }
   return Value();
 }
@@ -1074,9 +1134,7 @@ void Vm::SetVariable(Frame& f, Str* name, const Value& v) {
       const std::string_view path = text.substr(0, split);
       Object* obj = nullptr;
       if (colon == std::string_view::npos && path.find('/') == std::string_view::npos && !path.empty()) {
-        const size_t dot = path.find('.');
-        obj = GetVariable(f, heap_.Intern(path.substr(0, dot))).ObjectOrNull();
-        if (obj && dot != std::string_view::npos) obj = ResolveTarget(obj, path.substr(dot + 1));
+        obj = DotPath(f, path);
       } else {
         obj = path.empty() ? f.target : ResolveTarget(f.target, path);
       }
@@ -1085,6 +1143,10 @@ void Vm::SetVariable(Frame& f, Str* name, const Value& v) {
     }
   }
   Str* key = Key(name);
+  if (f.callee && f.ownsThis && key == names_->this_) {
+    f.self = v;  // a function's `this` is one of its locals
+    return;
+  }
   for (Scope* s = f.scope; s; s = s->parent) {
     if (!s->object) continue;
     if (s->kind == ScopeKind::Target || s->kind == ScopeKind::Global || HasProperty(s->object, key)) {

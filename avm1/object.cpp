@@ -110,8 +110,19 @@ bool ArrayObject::GetNative(Vm& vm, Str* key, Value& out) {
     return true;
   }
   const int64_t i = ArrayIndex(key);
-  if (i < 0 || static_cast<size_t>(i) >= items.size()) return false;
+  if (i < 0 || static_cast<size_t>(i) >= items.size() || items[static_cast<size_t>(i)].IsHole()) return false;
   out = items[static_cast<size_t>(i)];
+  return true;
+}
+
+void ArrayObject::FillHoles() {
+  for (Value& v : items) v = v.Present();
+}
+
+bool ArrayObject::DeleteElement(Str* key) {
+  const int64_t i = ArrayIndex(key);
+  if (i < 0 || static_cast<size_t>(i) >= items.size() || items[static_cast<size_t>(i)].IsHole()) return false;
+  items[static_cast<size_t>(i)] = Value::Hole();
   return true;
 }
 
@@ -121,7 +132,7 @@ bool ArrayObject::SetNative(Vm& vm, Str* key, const Value& v) {
     if (!(n >= 0) || n > 1e7) return true;  // a length no array can have: ignored
     const size_t size = static_cast<size_t>(n);
     if (size > items.size()) vm.heap().Charge((size - items.size()) * sizeof(Value));
-    items.resize(size);
+    items.resize(size, Value::Hole());
     return true;
   }
   const int64_t i = ArrayIndex(key);
@@ -130,14 +141,15 @@ bool ArrayObject::SetNative(Vm& vm, Str* key, const Value& v) {
   if (at >= items.size()) {
     if (at > 1e7) return false;  // far out: an ordinary named property
     vm.heap().Charge((at + 1 - items.size()) * sizeof(Value));
-    items.resize(at + 1);
+    items.resize(at + 1, Value::Hole());
   }
-  items[at] = v;
+  items[at] = v.Present();
   return true;
 }
 
 void ArrayObject::NativeKeys(Vm& vm, std::vector<Str*>& out) {
-  for (size_t i = 0; i < items.size(); ++i) out.push_back(vm.Key(std::to_string(i)));
+  for (size_t i = 0; i < items.size(); ++i)
+    if (!items[i].IsHole()) out.push_back(vm.Key(std::to_string(i)));
 }
 
 }  // namespace avm1

@@ -155,6 +155,10 @@ class ArrayObject final : public Object {
   void NativeKeys(Vm& vm, std::vector<Str*>& out) override;
   void Trace(Marker& m) override;
   size_t Bytes() const override { return Object::Bytes() + items.capacity() * sizeof(Value); }
+  // Makes every hole an element holding undefined (what moving elements does).
+  void FillHoles();
+  // delete a[i]: leaves a hole; false when there was no element.
+  bool DeleteElement(Str* key);
 };
 
 // `super` inside a method: looks names up above `base`, calls with `self`.

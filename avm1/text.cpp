@@ -56,6 +56,14 @@ std::string FromUtf16(const uint16_t* units, size_t count) {
   return out;
 }
 
+bool IsValidUtf8(std::string_view s) {
+  for (size_t pos = 0; pos < s.size();) {
+    const size_t start = pos;
+    if (NextChar(s, pos) >= 0x80 && pos - start == 1) return false;
+  }
+  return true;
+}
+
 size_t Utf16Length(std::string_view s) {
   size_t n = 0;
   for (size_t pos = 0; pos < s.size();) n += NextChar(s, pos) < 0x10000 ? 1 : 2;

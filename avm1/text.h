@@ -19,5 +19,7 @@ uint32_t NextChar(std::string_view s, size_t& pos);
 std::vector<uint16_t> ToUtf16(std::string_view s);
 std::string FromUtf16(const uint16_t* units, size_t count);
 size_t Utf16Length(std::string_view s);
+// Whether every byte belongs to a whole UTF-8 sequence.
+bool IsValidUtf8(std::string_view s);
 
 }  // namespace avm1

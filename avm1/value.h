@@ -42,6 +42,12 @@ class Value {
   static Value Number(double d) { Value v; v.type_ = Type::Number; v.num_ = d; return v; }
   static Value String(Str* s) { Value v; v.type_ = Type::String; v.str_ = s; return v; }
   static Value Obj(Object* o);  // null pointer gives Null
+  // An array element never written (new Array(3), a write past the end, a
+  // delete): it reads as undefined and is no own property. Only arrays
+  // hold holes; what they hand out is Present().
+  static Value Hole() { Value v; v.num_ = 1; return v; }
+  bool IsHole() const { return type_ == Type::Undefined && num_ == 1; }
+  Value Present() const { return IsHole() ? Value() : *this; }
 
   Type type() const { return type_; }
   bool IsUndefined() const { return type_ == Type::Undefined; }

@@ -73,6 +73,7 @@ ArrayObject* Vm::NewArray(std::vector<Value> items) {
   heap_.Charge(items.size() * sizeof(Value));
   ArrayObject* a = heap_.New<ArrayObject>(arrayProto_);
   a->items = std::move(items);
+  a->FillHoles();  // copies of elements are elements
   return a;
 }
 
@@ -80,7 +81,7 @@ Function* Vm::NewNative(NativeFn fn, Object* prototypeProperty) {
   Function* f = heap_.New<Function>(functionProto_);
   f->native = std::move(fn);
   if (prototypeProperty) {
-    DefineValue(f, "prototype", Value::Obj(prototypeProperty));
+    DefineValue(f, "prototype", Value::Obj(prototypeProperty), kDontEnum | kDontDelete);
     DefineValue(prototypeProperty, "constructor", Value::Obj(f));
   }
   return f;
@@ -130,10 +131,14 @@ bool Vm::Lookup(Object* obj, Str* key, const Value& self, Value& out, int depth)
         return true;
       }
       if (frames_.size() >= static_cast<size_t>(limits_.maxCallDepth)) Abort("getter recursion");
-      out = Call(Value::Obj(p->getter), self, Args(nullptr, 0));
+      out = Call(Value::Obj(p->getter), self, Args(nullptr, 0), o);
       return true;
     }
     if (o->GetNative(*this, key, out)) return true;
+    if (o->kind == Kind::String && key == names_->length && o->internal.IsString()) {
+      out = Value::Number(static_cast<double>(StringLength(o->internal.AsStr()->text)));
+      return true;
+    }
   }
   return false;
 }
@@ -155,8 +160,6 @@ Value Vm::GetMember(const Value& target, Str* name) {
     case Type::Boolean: obj = booleanProto_; break;
     case Type::Object:
       obj = target.AsObject();
-      if (obj->kind == Kind::String && key == names_->length && obj->internal.IsString())
-        return Value::Number(static_cast<double>(StringLength(obj->internal.AsStr()->text)));
       if (obj->kind == Kind::Super) {
         auto* super = static_cast<SuperObject*>(obj);
         self = super->self;
@@ -167,15 +170,32 @@ Value Vm::GetMember(const Value& target, Str* name) {
   }
   if (!obj) return Value();
   if (key == names_->proto) {
-    Object* proto = obj == target.ObjectOrNull() ? obj->proto : obj;
-    return proto ? Value::Obj(proto) : Value();  // none reads as undefined
+    // A primitive's is its class's prototype; super's that of the
+    // superclass's prototype, which it stands for.
+    if (!target.IsObject()) return Value::Obj(obj);
+    if (Property* p = obj->FindOwn(key)) return p->value;     // set to something no prototype can be
+    return obj->proto ? Value::Obj(obj->proto) : Value();      // none reads as undefined
   }
   Value out;
   if (Lookup(obj, key, self, out)) return out;
-  Value resolve;
-  if (key != names_->resolve && Lookup(obj, names_->resolve, self, resolve) && IsCallable(resolve)) {
-    const Value name = Value::String(key);
-    return Call(resolve, self, Args(&name, 1));
+  if (key == names_->resolve) return Value();
+  const Value resolve = FindResolve(obj);
+  if (!IsCallable(resolve)) return Value();
+  const Value nameValue = Value::String(key);
+  return Call(resolve, self, Args(&nameValue, 1));
+}
+
+// The __resolve a missing name goes to: the nearest one holding a script
+// object. One holding a primitive or a clip is passed over; one served by
+// a getter ends the search.
+Value Vm::FindResolve(Object* obj) {
+  int depth = 0;
+  for (Object* o = obj; o && depth < kMaxProtoDepth; o = o->proto, ++depth) {
+    Property* p = o->FindOwn(names_->resolve);
+    if (!p || HiddenFrom(p->flags, version_)) continue;
+    if (p->IsVirtual()) return Value();
+    Object* fn = p->value.ObjectOrNull();
+    if (fn && std::string_view(fn->TypeOf()) != "movieclip") return p->value;
   }
   return Value();
 }
@@ -193,7 +213,7 @@ void Vm::EnumerableNames(Object* obj, std::vector<Str*>& out) {
     for (const Property& p : o->Props())
       if (!(p.flags & kDontEnum)) levels[i].push_back(p.name);
   }
-  for (size_t i = chain.size(); i-- > 0;) {
+  for (size_t i = 0; i < chain.size(); ++i) {
     for (Str* name : levels[i]) {
       Str* key = Key(name);
       bool shadowed = false;
@@ -220,20 +240,12 @@ void Vm::SetMember(const Value& target, Str* name, const Value& value) {
   if (!obj) return;
   if (obj->kind == Kind::Super) obj = static_cast<SuperObject*>(obj)->self.ObjectOrNull();
   if (!obj) return;
-  if (key == names_->proto) {
-    if (value.IsObject() || value.IsNullish()) {
-      Object* proto = value.ObjectOrNull();
-      for (Object* o = proto; o; o = o->proto)
-        if (o == obj) return;  // no prototype cycles
-      obj->proto = proto;
-    }
-    return;
-  }
   const auto store = [&](const Value& v) {
+    if (key == names_->proto) return SetPrototype(obj, v);
     if (obj->SetNative(*this, key, v)) return;
     if (Property* p = obj->FindOwn(key)) {
       if (p->IsVirtual()) {
-        if (p->setter) Call(Value::Obj(p->setter), Value::Obj(obj), Args(&v, 1));
+        if (p->setter) Call(Value::Obj(p->setter), Value::Obj(obj), Args(&v, 1), obj);
       } else if (!(p->flags & kReadOnly)) {
         p->value = v;
       }
@@ -242,7 +254,7 @@ void Vm::SetMember(const Value& target, Str* name, const Value& value) {
     int depth = 0;
     for (Object* o = obj->proto; o && depth < kMaxProtoDepth; o = o->proto, ++depth) {
       if (Property* p = o->FindOwn(key); p && p->IsVirtual()) {
-        if (p->setter) Call(Value::Obj(p->setter), Value::Obj(obj), Args(&v, 1));
+        if (p->setter) Call(Value::Obj(p->setter), Value::Obj(obj), Args(&v, 1), o);
         return;
       }
     }
@@ -277,9 +289,33 @@ void Vm::SetMember(const Value& target, Str* name, const Value& value) {
   if (thrown) throw *thrown;
 }
 
+// __proto__ is a property like any other: any value can be stored, and the
+// chain follows it while it is an object.
+void Vm::SetPrototype(Object* obj, const Value& v) {
+  Object* proto = v.ObjectOrNull();
+  for (Object* o = proto; o; o = o->proto)
+    if (o == obj) return;  // no prototype cycles
+  obj->proto = proto;
+  Property* own = obj->FindOwn(names_->proto);
+  if (proto || v.IsUndefined()) {
+    if (own) obj->RemoveOwn(names_->proto);
+  } else if (own) {
+    own->value = v;
+  } else {
+    heap_.Charge(sizeof(Property));
+    obj->AddOwn(names_->proto, names_->proto, v, kDontEnum);
+  }
+}
+
 bool Vm::DeleteMember(Object* obj, Str* name) {
   Str* key = Key(name);
+  if (key == names_->proto && !obj->FindOwn(key)) {
+    if (!obj->proto) return false;
+    obj->proto = nullptr;
+    return true;
+  }
   Property* p = obj->FindOwn(key);
+  if (!p && obj->kind == Kind::Array) return static_cast<ArrayObject*>(obj)->DeleteElement(key);
   if (!p || (p->flags & kDontDelete)) return false;
   return obj->RemoveOwn(key);
 }
@@ -345,6 +381,17 @@ void Vm::Abort(const std::string& why) { throw ScriptAbort(why); }
 
 void Vm::TraceUncaught(const Value& v) {
   host_.Trace("Warning: Uncaught exception, " + ToString(v));
+}
+
+void Vm::TraceValue(const Value& v) {
+  std::string line = v.IsUndefined() ? "undefined" : ToString(v);
+  // Up to SWF 5 strings are bytes of the system's code page (Latin-1 here).
+  if (version_ <= 5 && !IsValidUtf8(line)) {
+    std::string utf8;
+    for (const char c : line) AppendUtf8(utf8, static_cast<uint8_t>(c));
+    line = std::move(utf8);
+  }
+  host_.Trace(line);
 }
 
 Value Vm::RunTopLevel(const std::function<Value()>& body, bool* ok) {

@@ -120,7 +120,7 @@ class Vm {
   void SetMember(const Value& obj, Str* name, const Value& v);
   void SetMember(const Value& obj, std::string_view name, const Value& v) { SetMember(obj, heap_.Intern(name), v); }
   bool HasProperty(Object* obj, Str* name);
-  // The names for..in visits, last first: own enumerable names after the
+  // The names for..in visits, last first: own enumerable names before the
   // prototype's, each once.
   void EnumerableNames(Object* obj, std::vector<Str*>& out);
   bool DeleteMember(Object* obj, Str* name);
@@ -129,6 +129,8 @@ class Vm {
   Value Construct(const Value& ctor, const Args& args);
   // Whether a native was called by `new` with `self` as the object made for it.
   bool Constructing(const Value& self) const { return self.IsObject() && self.AsObject() == constructing_; }
+  // Whether the innermost script function runs under `new`.
+  bool InConstructor() const;
 
   // ---- Conversions by the movie's version
   double ToNumber(const Value& v);
@@ -150,6 +152,9 @@ class Vm {
   // a < b by the movie's rules: true, false, or undefined (NaN involved).
   Value LessThan(const Value& a, const Value& b);
   bool InstanceOf(Object* obj, Object* ctor);
+
+  // A trace() line, as Flash Player writes the value.
+  void TraceValue(const Value& v);
 
   // ---- Errors raised by natives
   [[noreturn]] void Throw(const Value& v) { throw ScriptThrow{v}; }
@@ -180,11 +185,16 @@ class Vm {
   void MarkRoots(Marker& m);
   Value RunTopLevel(const std::function<Value()>& body, bool* ok);
   Value ExecuteFunction(Function* fn, const Value& self, const Args& args, Object* superBase);
-  Value GetVariable(Frame& f, Str* name);
+  // `owner`, when given, learns the object a call by this name acts on: the
+  // with-block's object or the path's end the name was found on.
+  Value GetVariable(Frame& f, Str* name, Object** owner = nullptr);
   void SetVariable(Frame& f, Str* name, const Value& v);
+  Object* DotPath(Frame& f, std::string_view path);
   bool Lookup(Object* obj, Str* key, const Value& self, Value& out, int depth = 0);
   Object* PathStep(Object* cur, std::string_view segment);
   void TraceUncaught(const Value& v);
+  void SetPrototype(Object* obj, const Value& v);
+  Value FindResolve(Object* obj);
 
   int version_;
   Host& host_;

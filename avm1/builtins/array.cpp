@@ -13,6 +13,16 @@ enum SortFlag : int { kCaseInsensitive = 1, kDescending = 2, kUniqueSort = 4, kR
 
 ArrayObject* Self(const Value& self) { return AsArray(self); }
 
+// The array, for a method that moves its elements: holes become elements.
+ArrayObject* Moving(const Value& self) {
+  ArrayObject* a = AsArray(self);
+  if (a) a->FillHoles();
+  return a;
+}
+
+// A count from a number, at most `most` (NaN and negatives are 0).
+size_t Count(double n, size_t most) { return n > 0 ? static_cast<size_t>(std::min(n, static_cast<double>(most))) : 0; }
+
 // A relative index (negative counts from the end), clamped to [0, size].
 size_t Clamp(Vm& vm, const Value& v, size_t size, size_t fallback) {
   if (v.IsUndefined()) return fallback;
@@ -22,11 +32,16 @@ size_t Clamp(Vm& vm, const Value& v, size_t size, size_t fallback) {
   return static_cast<size_t>(std::clamp(d, 0.0, static_cast<double>(size)));
 }
 
-std::string Join(Vm& vm, ArrayObject* a, const std::string& separator) {
+// Another object reaches join through its prototype: it has a length but
+// none of an array's elements, so each reads as undefined.
+std::string Join(Vm& vm, const Value& self, const std::string& separator) {
+  ArrayObject* a = AsArray(self);
+  const double length = a ? static_cast<double>(a->items.size()) : vm.ToNumber(vm.GetMember(self, "length"));
+  const size_t n = Count(length, vm.limits().maxStack);
   std::string out;
-  for (size_t i = 0; i < a->items.size(); ++i) {
+  for (size_t i = 0; i < n; ++i) {
     if (i) out += separator;
-    out += vm.ToString(a->items[i]);
+    out += vm.ToString(a ? a->items[i] : Value());
   }
   return out;
 }
@@ -74,7 +89,7 @@ Value SortWith(Vm& vm, ArrayObject* a, int flags, const std::function<int(const 
 }
 
 Value Sort(Vm& vm, const Value& self, const Args& args) {
-  ArrayObject* a = Self(self);
+  ArrayObject* a = Moving(self);
   if (!a) return Value();
   const Value fn = IsCallable(args[0]) ? args[0] : Value();
   const int flags = vm.ToInt32(fn.IsUndefined() ? args[0] : args[1]);
@@ -88,7 +103,7 @@ Value Sort(Vm& vm, const Value& self, const Args& args) {
 }
 
 Value SortOn(Vm& vm, const Value& self, const Args& args) {
-  ArrayObject* a = Self(self);
+  ArrayObject* a = Moving(self);
   if (!a) return Value();
   std::vector<Str*> fields;
   std::vector<int> fieldFlags;
@@ -115,7 +130,7 @@ Value SortOn(Vm& vm, const Value& self, const Args& args) {
 }
 
 Value Splice(Vm& vm, const Value& self, const Args& args) {
-  ArrayObject* a = Self(self);
+  ArrayObject* a = Moving(self);
   // An undefined start, or an undefined or negative count, does nothing.
   if (!a || args.size() == 0 || args[0].IsUndefined()) return Value();
   auto& items = a->items;
@@ -146,7 +161,7 @@ void InstallArray(Vm& vm) {
       ArrayObject* a = vm.NewArray();
       if (n >= 0 && n <= 1e7 && n == std::trunc(n)) {
         vm.heap().Charge(static_cast<size_t>(n) * sizeof(Value));
-        a->items.resize(static_cast<size_t>(n));
+        a->items.resize(static_cast<size_t>(n), Value::Hole());
       }
       return Value::Obj(a);
     }
@@ -167,19 +182,19 @@ void InstallArray(Vm& vm) {
   vm.DefineMethod(proto, "pop", [](Vm&, const Value& self, const Args&) {
     ArrayObject* a = Self(self);
     if (!a || a->items.empty()) return Value();
-    const Value v = a->items.back();
+    const Value v = a->items.back().Present();
     a->items.pop_back();
     return v;
   });
   vm.DefineMethod(proto, "shift", [](Vm&, const Value& self, const Args&) {
-    ArrayObject* a = Self(self);
+    ArrayObject* a = Moving(self);
     if (!a || a->items.empty()) return Value();
     const Value v = a->items.front();
     a->items.erase(a->items.begin());
     return v;
   });
   vm.DefineMethod(proto, "unshift", [](Vm& vm, const Value& self, const Args& args) {
-    ArrayObject* a = Self(self);
+    ArrayObject* a = Moving(self);
     if (!a) return Value();
     vm.heap().Charge(args.size() * sizeof(Value));
     a->items.insert(a->items.begin(), args.begin(), args.end());
@@ -206,16 +221,14 @@ void InstallArray(Vm& vm) {
     return Value::Obj(vm.NewArray(std::move(out)));
   });
   vm.DefineMethod(proto, "join", [](Vm& vm, const Value& self, const Args& args) {
-    ArrayObject* a = Self(self);
-    if (!a) return Value();
-    return vm.NewString(Join(vm, a, args[0].IsUndefined() ? "," : vm.ToString(args[0])));
+    if (!self.IsObject()) return Value();
+    return vm.NewString(Join(vm, self, args[0].IsUndefined() ? "," : vm.ToString(args[0])));
   });
   vm.DefineMethod(proto, "toString", [](Vm& vm, const Value& self, const Args&) {
-    ArrayObject* a = Self(self);
-    return a ? vm.NewString(Join(vm, a, ",")) : vm.NewString("[object Object]");
+    return self.IsObject() ? vm.NewString(Join(vm, self, ",")) : vm.NewString("[object Object]");
   });
   vm.DefineMethod(proto, "reverse", [](Vm&, const Value& self, const Args&) {
-    ArrayObject* a = Self(self);
+    ArrayObject* a = Moving(self);
     if (a) std::reverse(a->items.begin(), a->items.end());
     return self;
   });

@@ -8,24 +8,28 @@ namespace {
 
 ArrayObject* Listeners(Vm& vm, const Value& self) { return AsArray(vm.GetMember(self, "_listeners")); }
 
+// Listeners match by ==, so undefined and null stand for each other.
+bool Remove(Vm& vm, ArrayObject* list, const Value& listener) {
+  for (size_t i = 0; i < list->items.size(); ++i) {
+    if (!vm.LooseEquals(list->items[i], listener)) continue;
+    list->items.erase(list->items.begin() + static_cast<ptrdiff_t>(i));
+    return true;
+  }
+  return false;
+}
+
+// Adding moves a listener already there to the end.
 Value AddListener(Vm& vm, const Value& self, const Args& args) {
   ArrayObject* list = Listeners(vm, self);
   if (!list) return Value::Bool(false);
-  for (const Value& v : list->items)
-    if (vm.StrictEquals(v, args[0])) return Value::Bool(true);
+  Remove(vm, list, args[0]);
   list->items.push_back(args[0]);
   return Value::Bool(true);
 }
 
 Value RemoveListener(Vm& vm, const Value& self, const Args& args) {
   ArrayObject* list = Listeners(vm, self);
-  if (!list) return Value::Bool(false);
-  for (size_t i = 0; i < list->items.size(); ++i) {
-    if (!vm.StrictEquals(list->items[i], args[0])) continue;
-    list->items.erase(list->items.begin() + static_cast<ptrdiff_t>(i));
-    return Value::Bool(true);
-  }
-  return Value::Bool(false);
+  return Value::Bool(list && Remove(vm, list, args[0]));
 }
 
 Value BroadcastMessage(Vm& vm, const Value& self, const Args& args) {
@@ -34,8 +38,11 @@ Value BroadcastMessage(Vm& vm, const Value& self, const Args& args) {
   Str* name = vm.ToStr(args[0]);
   const std::vector<Value> rest(args.begin() + 1, args.end());
   const std::vector<Value> listeners = list->items;  // a listener may remove itself
-  for (const Value& l : listeners)
-    vm.Call(vm.GetMember(l, name), l, Args(rest.data(), rest.size()));
+  // As a method call with no name, the empty name calls each listener itself.
+  for (const Value& l : listeners) {
+    if (name->text.empty()) vm.Call(l, Value(), Args(rest.data(), rest.size()));
+    else vm.Call(vm.GetMember(l, name), l, Args(rest.data(), rest.size()));
+  }
   return Value::Bool(!listeners.empty());
 }
 

@@ -25,7 +25,7 @@ void InstallBuiltins(Vm& vm) {
   static constexpr void (*kInstallers[])(Vm&) = {
       InstallObject, InstallFunction, InstallGlobals, InstallArray,       InstallString, InstallNumber,
       InstallBoolean, InstallMath,    InstallDate,    InstallBroadcaster, InstallError,  InstallRefused, InstallXml,
-      InstallExternal, InstallGeom,
+      InstallExternal, InstallGeom,  InstallAsNative,
   };
   for (auto install : kInstallers) install(vm);
 }

@@ -25,6 +25,7 @@ void InstallRefused(Vm& vm);
 void InstallXml(Vm& vm);
 void InstallExternal(Vm& vm);
 void InstallGeom(Vm& vm);
+void InstallAsNative(Vm& vm);  // last: it numbers the others
 
 // Small helpers the built-ins share.
 

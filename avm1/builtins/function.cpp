@@ -24,7 +24,7 @@ void InstallFunction(Vm& vm) {
     // Any object with a length passes its elements.
     std::vector<Value> list;
     if (ArrayObject* a = AsArray(args[1])) {
-      list = a->items;
+      for (const Value& v : a->items) list.push_back(v.Present());
     } else if (args[1].IsObject()) {
       const double n = vm.ToNumber(vm.GetMember(args[1], "length"));
       for (double i = 0; i < n && i < vm.limits().maxStack; ++i)

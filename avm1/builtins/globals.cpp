@@ -167,6 +167,7 @@ Value AddTimer(Vm& vm, const Args& args, bool repeat) {
   } else {
     return Value();
   }
+  if (args[at].IsUndefined()) return Value();  // no interval given: no timer
   const double ms = vm.ToNumber(args[at]);
   std::vector<Value> rest(args.size() > at + 1 ? args.begin() + at + 1 : args.end(), args.end());
   return Value::Number(vm.AddTimer(fn, self, method, std::isfinite(ms) ? ms : 0, std::move(rest), repeat));
@@ -199,7 +200,7 @@ void InstallGlobals(Vm& vm) {
   vm.DefineMethod(g, "clearInterval", clear);
   vm.DefineMethod(g, "clearTimeout", clear);
   vm.DefineMethod(g, "trace", [](Vm& vm, const Value&, const Args& args) {
-    vm.host().Trace(args[0].IsUndefined() ? "undefined" : vm.ToString(args[0]));
+    vm.TraceValue(args[0]);
     return Value();
   });
   vm.DefineMethod(g, "fscommand", [](Vm& vm, const Value&, const Args& args) {

@@ -10,12 +10,12 @@ namespace {
 
 Value HasOwnProperty(Vm& vm, const Value& self, const Args& args) {
   Object* obj = self.ObjectOrNull();
-  // No name and the empty name are never own; __proto__ always is.
+  // No name and the empty name are never own; __proto__ is while it is set.
   if (!obj || args.size() == 0) return Value::Bool(false);
   Str* name = vm.ToStr(args[0]);
   if (name->text.empty()) return Value::Bool(false);
   Str* key = vm.Key(name);
-  if (key == vm.Key("__proto__")) return Value::Bool(true);
+  if (key == vm.Key("__proto__") && obj->proto) return Value::Bool(true);
   Value ignored;
   return Value::Bool(obj->FindOwn(key) || obj->GetNative(vm, key, ignored));
 }
@@ -119,7 +119,8 @@ void InstallObject(Vm& vm) {
   vm.DefineMethod(proto, "isPrototypeOf", IsPrototypeOf);
   vm.DefineMethod(proto, "isPropertyEnumerable", IsPropertyEnumerable);
   vm.DefineMethod(ctor, "registerClass", [](Vm& vm, const Value&, const Args& args) {
-    if (args.size() < 2) return Value::Bool(false);
+    // A class is a function; null takes the registration away.
+    if (args.size() < 2 || !(IsCallable(args[1]) || args[1].IsNull())) return Value::Bool(false);
     vm.RegisterClass(vm.ToString(args[0]), args[1]);
     return Value::Bool(true);
   });

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "avm1/builtins/builtins.h"
+#include "avm1/caseMap.h"
 #include "avm1/text.h"
 
 namespace avm1 {
@@ -53,12 +54,16 @@ ptrdiff_t Find(const Chars& s, const Chars& what, size_t from, bool last) {
 
 Value Split(Vm& vm, const Value& self, const Args& args) {
   const Chars s = Decode(vm, ThisString(vm, self));
-  // An undefined separator gives the whole string, whatever the limit.
-  if (args[0].IsUndefined()) return Value::Obj(vm.NewArray({Encode(vm, s, 0, s.size())}));
+  // From SWF 6 an undefined separator gives the whole string, whatever the
+  // limit. SWF 5 splits at commas then, and not at all at the empty string.
+  const bool swf5 = vm.Version() < 6;
+  if (args[0].IsUndefined() && !swf5) return Value::Obj(vm.NewArray({Encode(vm, s, 0, s.size())}));
   const double limit = args[1].IsUndefined() ? 4294967295.0 : std::max(0, vm.ToInt32(args[1]));
-  const Chars sep = Decode(vm, vm.ToString(args[0]));
+  const Chars sep = Decode(vm, args[0].IsUndefined() ? "," : vm.ToString(args[0]));
   std::vector<Value> parts;
-  if (sep.empty()) {
+  if (sep.empty() && swf5) {
+    parts.push_back(Encode(vm, s, 0, s.size()));
+  } else if (sep.empty()) {
     for (size_t i = 0; i < s.size(); ++i) parts.push_back(Encode(vm, s, i, i + 1));
   } else {
     size_t start = 0;
@@ -169,10 +174,11 @@ void InstallString(Vm& vm) {
   const auto changeCase = [](bool upper) {
     return [upper](Vm& vm, const Value& self, const Args&) {
       Chars s = Decode(vm, ThisString(vm, self));
+      // Before SWF 6 the units are bytes, and stay bytes.
+      const uint16_t most = vm.Version() >= 6 ? 0xFFFF : 0xFF;
       for (uint16_t& c : s) {
-        const bool ascii = c < 128, latin = c >= 0xC0 && c <= 0xFE && c != 0xD7 && c != 0xF7;
-        if (upper && ((ascii && c >= 'a' && c <= 'z') || (latin && c >= 0xE0))) c = static_cast<uint16_t>(c - 32);
-        else if (!upper && ((ascii && c >= 'A' && c <= 'Z') || (latin && c <= 0xDE))) c = static_cast<uint16_t>(c + 32);
+        const uint16_t mapped = upper ? ToUpperUnit(c) : ToLowerUnit(c);
+        if (mapped <= most) c = mapped;
       }
       return Encode(vm, s, 0, s.size());
     };

@@ -48,6 +48,26 @@ TEST(Avm1Builtins, AnswerAsFlashPlayerDoes) {
       {"an exponent wraps to 32 bits", [](Asm& a) { a.Str("1e4294967297").Call("parseFloat", 1); }, "10"},
       {"unescape: '+' and broken escapes", [](Asm& a) { a.Str("a+b%2x%41").Call("unescape", 1); }, "a bA"},
       {"isNaN with no argument", [](Asm& a) { a.Call("isNaN", 0); }, "true"},
+      {"ASnative reaches Math.abs by its number", [](Asm& a) { a.Num(-3).Int(1).Int(0).Int(200).Call("ASnative", 2).Undefined().Op(op::CallMethod); }, "3"},
+      {"ASnative wants two numbers", [](Asm& a) { a.Int(200).Call("ASnative", 1); }, "undefined"},
+      {"case maps beyond Latin-1", [](Asm& a) { a.Int(0).Str("A\xC3\x84\xC7\xB1\xC4\xB0").Method("toLowerCase", 0); }, "a\xC3\xA4\xC7\xB3i"},
+      {"an element never set is no own property",
+       [](Asm& a) { a.Int(1).Int(1).Int(3).Int(1).Str("Array").Op(op::NewObject).Method("hasOwnProperty", 1); }, "false"},
+      {"__proto__ holds any value",
+       [](Asm& a) {
+         a.Int(0).Op(op::InitObject).Store(1).Op(op::Pop).Reg(1).Str("__proto__").Num(123).Op(op::SetMember);
+         a.Reg(1).Str("__proto__").Op(op::GetMember).Op(op::TypeOf);
+       },
+       "number"},
+      {"listeners match by ==",
+       [](Asm& a) {
+         a.Int(0).Op(op::InitObject).Store(1).Op(op::Pop);
+         a.Reg(1).Int(1).Str("AsBroadcaster").Op(op::GetVariable).Method("initialize", 1).Op(op::Pop);
+         a.Undefined().Int(1).Reg(1).Method("addListener", 1).Op(op::Pop);
+         a.Null().Int(1).Reg(1).Method("addListener", 1).Op(op::Pop);
+         a.Reg(1).Str("_listeners").Op(op::GetMember).Str("length").Op(op::GetMember);
+       },
+       "1"},
       {"XML parses and prints its tree",
        [](Asm& a) {
          New(a, "XML", 1, [](Asm& b) { b.Str("<?xml version='1.0'?><a x=\"1\"><b/>t &amp; &lt;u&gt;<!-- no --><![CDATA[<c>]]></a>"); });

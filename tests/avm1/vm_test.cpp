@@ -122,6 +122,48 @@ TEST(Avm1Vm, FunctionsClosuresAndMethodCalls) {
   EXPECT_EQ(run.host.lines, (std::vector<std::string>{"5", "8"}));
 }
 
+TEST(Avm1Vm, ThisIsAFunctionsOwnLocalUnlessPreloaded) {
+  // function f() { this = 5; return this }: the function's own this changes.
+  Asm assign;
+  assign.Str("this").Num(5).Op(op::SetVariable).Str("this").Op(op::GetVariable).Op(op::Return);
+  // A DefineFunction2 that preloads this leaves the name to the scope chain:
+  // the timeline from SWF 6, nothing before.
+  Asm preloaded;
+  preloaded.Str("this").Op(op::GetVariable).Op(op::TypeOf).Op(op::Return);
+  for (int version : {5, 6}) {
+    Script run(version);
+    Asm program;
+    program.Function("f", {}, assign).Int(0).Call("f", 0).Trace();
+    program.Function2("g", {}, 2, op::kPreloadThis, preloaded).Int(0).Call("g", 0).Trace();
+    program.Str("this").Op(op::GetVariable).Op(op::TypeOf).Trace();  // the timeline's this is untouched
+    run(program);
+    EXPECT_EQ(run.host.lines, (std::vector<std::string>{"5", version == 5 ? "undefined" : "object", "object"}))
+        << "SWF " << version;
+  }
+}
+
+TEST(Avm1Vm, WithUndefinedSkipsItsBlockAndACatchKeepsWhatTheTryPopped) {
+  Script run(8);
+  Asm skipped;
+  skipped.Str("not reached").Trace();
+  const std::string body = skipped.Body();
+  Asm program;
+  program.Undefined().Raw(op::With, std::string{char(body.size()), '\0'});
+  std::string bytes = program.Body() + body;
+  // 1 2 3; try { pop; throw "e" } catch { trace(pop()) }: the pop stays done.
+  Asm tryBlock, catchBlock;
+  tryBlock.Op(op::Pop).Str("e").Op(op::Throw);
+  catchBlock.Trace();
+  const std::string t = tryBlock.Body(), c = catchBlock.Body();
+  Asm push;
+  push.Num(1).Num(2).Num(3).Raw(op::Try, std::string(1, '\x01') + char(t.size()) + '\0' + char(c.size()) + '\0' + '\0' + '\0' + "e" + '\0');
+  bytes += push.Body() + t + c + Asm().Bytes();
+  run.code.push_back(bytes);
+  run.host.clip = run.vm.NewObject();
+  run.vm.RunActions(run.code.back(), run.host.clip);
+  EXPECT_EQ(run.host.lines, (std::vector<std::string>{"2"}));
+}
+
 TEST(Avm1Vm, ARunawayLoopStopsAndTheNextRunGoesOn) {
   avm1::Limits limits;
   limits.actionsPerRun = 100000;
