@@ -5,6 +5,7 @@
 
 #include "avm1/vm.h"
 #include "swf/player.h"
+#include "swf/scriptBitmapData.h"
 #include "swf/scriptClip.h"
 #include "swf/scriptText.h"
 
@@ -461,6 +462,7 @@ void InstallDisplayClasses(Player& player) {
   vm.DefineClass("TextField", [](Vm&, const Value&, const Args&) { return Value(); }, textProto);
   InstallTextFormat(vm, textProto);
   InstallStageObjects(player, textProto);
+  InstallBitmapData(vm);
 }
 
 }  // namespace swf
