@@ -193,7 +193,11 @@ void Player::PlaceAt(DisplayObject& parent, const PlaceOp& p, int frame) {
   auto it = list.find(p.depth);
   if (!p.move) {
     const Character* ch = p.hasCharacter ? doc_->Find(p.characterId) : nullptr;
-    if (!ch || it != list.end()) return;  // an occupied depth keeps what it holds
+    if (!ch) return;
+    if (it != list.end()) {  // an occupied depth keeps what it holds, as Flash Player warns
+      Trace("Warning: Failed to place object at depth " + std::to_string(p.depth) + ".");
+      return;
+    }
     DisplayObject* obj = Create(parent, p.depth, ch, p.characterId, p.hasName ? p.name : "");
     if (!obj) return;
     obj->placedFrame = frame;
@@ -202,7 +206,7 @@ void Player::PlaceAt(DisplayObject& parent, const PlaceOp& p, int frame) {
     Construct(*obj);
     return;
   }
-  if (it == list.end()) return;  // moving what is not there
+  if (it == list.end() || it->second.placedFrame < 0) return;  // not there, or a script's to move
   DisplayObject& obj = it->second;
   if (p.hasCharacter && p.characterId != obj.id && !IsMovieClip(obj.ch)) {
     const Character* ch = doc_->Find(p.characterId);
