@@ -296,9 +296,9 @@ void Player::Goto(DisplayObject& obj, int frame, bool play) {
   if (!obj.clip || !obj.clip->timeline) return;
   Clip& clip = *obj.clip;
   const int frames = static_cast<int>(clip.timeline->frames.size());
-  if (frames == 0) return;
+  if (frames == 0 || frame < 0) return;  // before the first frame: nowhere to go
   clip.playing = play;
-  frame = std::clamp(frame, 0, frames - 1);
+  frame = std::min(frame, frames - 1);
   if (frame == clip.frame) return;
   const bool back = frame < clip.frame;
   for (int f = clip.frame + 1; f < frame; ++f) ApplyOps(obj, clip.timeline->frames[f], f);

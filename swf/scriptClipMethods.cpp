@@ -43,14 +43,14 @@ bool ScriptDepth(Vm& vm, const Value& v, int& out) {
   return true;
 }
 
-// A frame argument: a label, else a number (1-based); -1 when neither.
+// A frame argument: a number (1-based), or anything else by its string
+// form, a label or a number; -1 when neither.
 int FrameArgument(Vm& vm, const DisplayObject& obj, const Value& v) {
   if (!obj.clip || !obj.clip->timeline) return -1;
-  if (v.IsString()) {
-    const int labelled = obj.clip->timeline->FindLabel(v.AsStr()->text);
-    if (labelled >= 0) return labelled;
-  }
-  return FrameIndex(vm.ToNumber(v));
+  if (v.IsNumber()) return FrameIndex(v.AsNumber());
+  const Value text = vm.NewString(vm.ToString(v));
+  const int labelled = obj.clip->timeline->FindLabel(text.AsStr()->text);
+  return labelled >= 0 ? labelled : FrameIndex(vm.ToNumber(text));
 }
 
 void CopyProperties(Vm& vm, const Value& from, avm1::Object* to) {
