@@ -8,6 +8,7 @@
 #include "swf/scriptBitmapData.h"
 #include "swf/scriptClip.h"
 #include "swf/scriptText.h"
+#include "swf/scriptTextSnapshot.h"
 
 namespace swf {
 
@@ -482,6 +483,7 @@ void InstallDisplayClasses(Player& player) {
   InstallTextFormat(vm, textProto);
   InstallStageObjects(player, textProto);
   InstallBitmapData(vm);
+  InstallTextSnapshot(vm, clipProto);
 }
 
 }  // namespace swf
