@@ -312,7 +312,14 @@ DisplayObject* Player::Create(DisplayObject& parent, int depth, const Character*
   if (!parent.clip || instances_ >= kMaxInstances) return nullptr;
   Clip& pc = *parent.clip;
   auto existing = pc.list.find(depth);
-  if (existing != pc.list.end()) Remove(existing->second);
+  if (existing != pc.list.end()) {
+    // What a script puts in its place: the old one's waiting scripts never run.
+    const uint64_t replaced = existing->second.serial;
+    for (auto& queue : queues_)
+      queue.erase(std::remove_if(queue.begin(), queue.end(), [&](const Job& job) { return job.serial == replaced; }),
+                  queue.end());
+    Remove(existing->second);
+  }
   ++instances_;
   DisplayObject& obj = pc.list[depth];
   obj.ch = ch;

@@ -64,7 +64,6 @@ const std::map<std::string, std::string> kExpectedFailures = {
     {"string_methods", "toLowerCase and toUpperCase map Latin-1 only where Flash Player maps all of Unicode"},
     {"string_methods_swfv5", "split(\"\") in SWF 5 gives each character where Flash Player gives the whole string"},
     {"as2_super_via_manual_prototype", "prints \"false\" where Flash Player prints \"true\""},
-    {"attach_movie", "prints \"/// Frame 1 of clip\" where Flash Player prints \"/// Frame 1 of clip2\""},
     {"clip_constructors", "prints \"Foo2:\" where Flash Player prints \"Foo:\""},
     {"color", "prints \"undefined\" where Flash Player prints \"_level0.mc\""},
     {"define_local", "prints \"prop5: undefined\" where Flash Player prints \"prop5: prop5\""},
