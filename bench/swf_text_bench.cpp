@@ -3,7 +3,10 @@
 // whose frame shows only text fields, at stage size, anti-aliased, into a
 // fresh picture each time. Both sides use the shipped device font (the
 // movies' fields are switched to it), so both draw DejaVu outlines; ours
-// lays the text out again each time, cairo is handed each line's runs.
+// lays the text out again each time from the field's definition and draws
+// the stage through the renderer, cairo is handed each line's runs. Both
+// keep what a program keeps between pictures: cairo its faces, ours the
+// renderer and the fonts.
 #include <benchmark/benchmark.h>
 #include <cairo-ft.h>
 #include <cairo.h>
@@ -16,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "swf/displayList.h"
 #include "swf/editText.h"
+#include "swf/renderer.h"
 #include "swf/player.h"
 #include "tests/support/TempDir.h"
 
@@ -36,6 +41,8 @@ struct Run {
 
 struct TextScene {
   std::shared_ptr<const swf::Document> movie;
+  std::unique_ptr<swf::DisplayObject> stage;  // the placed fields
+  std::unique_ptr<swf::Renderer> renderer;
   int width = 0, height = 0;
   uint32_t background = 0xffffff;
   std::vector<Run> runs;
@@ -84,10 +91,18 @@ bool LoadScene(const fs::path& path, TextScene& scene) {
   scene.height = doc->header.frameSize.Height() / 20;
   if (doc->header.hasBackground) scene.background = doc->header.background;
   scene.movie = std::move(doc);
+  scene.stage = std::make_unique<swf::DisplayObject>();
+  scene.stage->clip = std::make_unique<swf::Clip>();
+  int depth = 0;
   for (const auto& [id, matrix] : fields) {
-    swf::TextField field(*scene.movie->Find(id)->editText, *scene.movie);
+    swf::DisplayObject& placed = scene.stage->clip->list[++depth];
+    placed.ch = scene.movie->Find(id);
+    placed.id = id;
+    placed.matrix = matrix;
+    swf::TextField field(*placed.ch->editText, *scene.movie);
     AddRuns(field, matrix.tx / 20, matrix.ty / 20, scene.runs);
   }
+  scene.renderer = std::make_unique<swf::Renderer>(scene.movie);
   return scene.width > 0 && scene.height > 0;
 }
 
@@ -113,8 +128,12 @@ void SwfTextOurs(benchmark::State& state) {
   }
   for (auto _ : state) {
     for (const TextScene& scene : scenes) {
+      for (auto& [depth, placed] : scene.stage->clip->list)
+        placed.field = std::make_unique<swf::TextField>(*placed.ch->editText, *scene.movie);
       swf::Image picture;
-      swf::RenderMovieFrame(scene.movie, 1, scene.width, scene.height, swf::Quality::High, picture);
+      picture.width = scene.width;
+      picture.height = scene.height;
+      scene.renderer->Render(*scene.stage, picture, swf::Quality::High);
       benchmark::DoNotOptimize(picture.rgba.data());
     }
   }

@@ -402,7 +402,8 @@ void TextField::BuildPaint() {
       if (bullet >= 0 && p.face->Outline(bullet)) {
         const double s = p.size * kTwips / p.face->UnitsPerEm();
         const double x = originX + (line.x - kBulletIndent / 2 - p.face->Advance(bullet) * p.size / p.face->UnitsPerEm() / 2) * kTwips;
-        paint_.push_back(TextPaint{p.face->Outline(bullet), Matrix{s, 0, 0, s, x, baseline}, p.format->colour});
+        paint_.push_back(TextPaint{p.face->Outline(bullet), Matrix{s, 0, 0, s, x, baseline}, p.format->colour, true,
+                                   p.face->LastingCache()});
       }
     }
     for (size_t i = line.firstChar; i < line.endChar && drawn < kMaxDrawnGlyphs; ++i) {
@@ -413,7 +414,7 @@ void TextField::BuildPaint() {
       const Shape* outline = p.face->Outline(p.glyph);
       if (!outline || outline->paths.empty()) continue;
       const double s = p.size * kTwips / p.face->UnitsPerEm();
-      paint_.push_back(TextPaint{outline, Matrix{s, 0, 0, s, x, baseline}, p.format->colour});
+      paint_.push_back(TextPaint{outline, Matrix{s, 0, 0, s, x, baseline}, p.format->colour, true, p.face->LastingCache()});
       ++drawn;
     }
     // Underlines, one per run of underlined characters.

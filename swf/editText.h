@@ -43,6 +43,10 @@ struct TextPaint {
   const Shape* shape = nullptr;
   Matrix matrix;
   Rgba colour;
+  bool glyph = false;  // a glyph's outline rather than a box
+  // Where a device font keeps its glyphs' coverage for every movie; null
+  // for the movie's own glyphs and for boxes.
+  GlyphCache* lastingCache = nullptr;
 };
 
 class TextField {

@@ -5,11 +5,11 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <mutex>
 
 namespace swf {
@@ -135,6 +135,7 @@ class DeviceFontFace final : public GlyphFace {
     const Loaded* g = Load(glyph);
     return g ? &g->shape : nullptr;
   }
+  GlyphCache* LastingCache() override { return &coverage_; }
 
  private:
   struct Loaded {
@@ -165,6 +166,7 @@ class DeviceFontFace final : public GlyphFace {
   FT_Face face_;
   std::mutex& lock_;
   std::unordered_map<int, std::unique_ptr<Loaded>> glyphs_;
+  GlyphCache coverage_;
 };
 
 enum class Family { Sans, Serif, Mono };
@@ -191,6 +193,11 @@ const char* FontFile(Family family, bool bold, bool italic) {
   return kFiles[static_cast<int>(family)][(bold ? 1 : 0) + (italic ? 2 : 0)];
 }
 
+std::string FontPath(Family family, bool bold, bool italic) {
+  static const std::string directory = FontDirectory();
+  return (std::filesystem::path(directory) / FontFile(family, bold, italic)).string();
+}
+
 // The loaded device faces; FreeType calls on them are serialised by one lock.
 class DeviceFonts {
  public:
@@ -199,28 +206,34 @@ class DeviceFonts {
     return fonts;
   }
 
-  GlyphFace* Face(const std::string& path) {
+  // Opened on first use; null when its file cannot be read.
+  GlyphFace* Face(Family family, bool bold, bool italic) {
+    const size_t index = static_cast<size_t>(family) * 4 + (bold ? 1 : 0) + (italic ? 2 : 0);
     std::lock_guard<std::mutex> hold(lock_);
-    auto found = faces_.find(path);
-    if (found != faces_.end()) return found->second.get();
-    std::unique_ptr<DeviceFontFace> face;
-    FT_Face ft = nullptr;
-    if (library_ && FT_New_Face(library_, path.c_str(), 0, &ft) == 0) face = std::make_unique<DeviceFontFace>(ft, glyphLock_);
-    return (faces_[path] = std::move(face)).get();
+    if (!tried_[index]) {
+      tried_[index] = true;
+      FT_Face ft = nullptr;
+      if (library_ && FT_New_Face(library_, FontPath(family, bold, italic).c_str(), 0, &ft) == 0)
+        faces_[index] = std::make_unique<DeviceFontFace>(ft, glyphLock_);
+    }
+    return faces_[index].get();
   }
 
  private:
+  static constexpr size_t kFaces = 3 * 4;  // families by styles
+
   DeviceFonts() {
     if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
   }
   ~DeviceFonts() {
-    faces_.clear();
+    for (auto& face : faces_) face.reset();
     if (library_) FT_Done_FreeType(library_);  // with every face it opened
   }
 
   FT_Library library_ = nullptr;
   std::mutex lock_, glyphLock_;
-  std::map<std::string, std::unique_ptr<DeviceFontFace>> faces_;
+  std::array<std::unique_ptr<DeviceFontFace>, kFaces> faces_;
+  std::array<bool, kFaces> tried_{};
 };
 
 }  // namespace
@@ -228,12 +241,11 @@ class DeviceFonts {
 std::unique_ptr<GlyphFace> MakeEmbeddedFace(const Font& font) { return std::make_unique<EmbeddedFace>(font); }
 
 GlyphFace* DeviceFace(std::string_view name, bool bold, bool italic) {
-  return DeviceFonts::Get().Face(DeviceFontFile(name, bold, italic));
+  return DeviceFonts::Get().Face(FamilyOf(name), bold, italic);
 }
 
 std::string DeviceFontFile(std::string_view name, bool bold, bool italic) {
-  static const std::string directory = FontDirectory();
-  return (std::filesystem::path(directory) / FontFile(FamilyOf(name), bold, italic)).string();
+  return FontPath(FamilyOf(name), bold, italic);
 }
 
 std::string FontDirectory() {

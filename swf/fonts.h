@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "swf/glyphCache.h"
 #include "swf/swfDocument.h"
 
 namespace swf {
@@ -30,6 +31,9 @@ class GlyphFace {
   virtual double Kerning(char32_t left, char32_t right) = 0;
   // Null for a glyph the face cannot give; valid while the face lives.
   virtual const Shape* Outline(int glyph) = 0;
+  // The coverage cache of a face that outlives every movie; null for a
+  // movie's own font, whose glyphs the movie's renderer keeps.
+  virtual GlyphCache* LastingCache() { return nullptr; }
 };
 
 // An embedded font of a movie; it must outlive the face.

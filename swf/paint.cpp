@@ -4,8 +4,51 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace swf {
 namespace {
+
+#if defined(__SSE2__)
+// Scale() on each 16-bit lane: v * k / 255, rounded.
+inline __m128i Scale16(__m128i v, __m128i k) {
+  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(v, k), _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+// Over() for two pixels on 16-bit lanes, each under its coverage k.
+inline __m128i Over16(__m128i pixels, __m128i colour, __m128i k) {
+  const __m128i source = Scale16(colour, k);
+  const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(source, 0xff), 0xff);
+  const __m128i under = Scale16(pixels, _mm_sub_epi16(_mm_set1_epi16(255), alpha));
+  return _mm_and_si128(_mm_add_epi16(source, under), _mm_set1_epi16(255));  // each byte wraps, as Over's
+}
+#endif
+
+// A premultiplied colour over `count` pixels, each under its coverage:
+// Over(Scale(colour, coverage)) on every pixel, four at a time where the
+// processor can.
+void OverSpan(uint8_t* pixels, const uint8_t* coverage, int count, uint32_t colour) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i colour16 = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
+  for (; i + 4 <= count; i += 4) {
+    uint32_t four;
+    std::memcpy(&four, coverage + i, 4);
+    if (four == 0) continue;
+    const __m128i k = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), zero);
+    const __m128i kk = _mm_unpacklo_epi16(k, k);
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i * 4));
+    const __m128i low = Over16(_mm_unpacklo_epi8(d, zero), colour16, _mm_unpacklo_epi32(kk, kk));
+    const __m128i high = Over16(_mm_unpackhi_epi8(d, zero), colour16, _mm_unpackhi_epi32(kk, kk));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i * 4), _mm_packus_epi16(low, high));
+  }
+#endif
+  for (; i < count; ++i) Over(pixels + i * 4, Scale(colour, coverage[i]));
+}
 
 // A premultiplied pixel through a colour transform.
 uint32_t Transformed(uint32_t v, const ColorTransform& cx) {
@@ -136,9 +179,7 @@ void Painter::Span(int y, int x0, int x1, const uint8_t* coverage) {
   if (y < 0 || y >= target_.height) return;
   x1 = std::min(x1, target_.width);
   uint8_t* pixels = &target_.rgba[static_cast<size_t>(y) * target_.width * 4];
-  const uint32_t colour = paint_.colour;
-  for (int x = x0; x < x1; ++x)
-    if (const uint8_t c = coverage[x - x0]) Over(pixels + x * 4, c == 255 ? colour : Scale(colour, c));
+  if (x0 < x1) OverSpan(pixels + x0 * 4, coverage, x1 - x0, paint_.colour);
 }
 
 void Painter::Run(int y, int x0, int x1, uint8_t coverage) {
@@ -162,7 +203,21 @@ void Painter::RunOfSolid(uint8_t* pixels, int count, uint8_t coverage) const {
     return;
   }
   if (coverage != 255) colour = Scale(colour, coverage);
-  for (int i = 0; i < count; ++i) Over(pixels + i * 4, colour);
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i source = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
+  const __m128i keep = _mm_set1_epi16(static_cast<int16_t>(255 - (colour >> 24)));
+  for (; i + 4 <= count; i += 4) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i * 4));
+    const __m128i low = _mm_add_epi16(source, Scale16(_mm_unpacklo_epi8(d, zero), keep));
+    const __m128i high = _mm_add_epi16(source, Scale16(_mm_unpackhi_epi8(d, zero), keep));
+    const __m128i bytes = _mm_set1_epi16(255);  // each byte wraps, as Over's
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i * 4),
+                     _mm_packus_epi16(_mm_and_si128(low, bytes), _mm_and_si128(high, bytes)));
+  }
+#endif
+  for (; i < count; ++i) Over(pixels + i * 4, colour);
 }
 
 template <typename CoverageAt>

@@ -84,17 +84,31 @@ void Rasterizer::Fill(bool nonZero, SpanSink& sink) {
   const int samples = antialias_ ? kSubRows : 1;
   const int firstRow = std::max(0, static_cast<int>(std::floor(edges_.front().y0)));
   size_t next = 0;
+  float firstEnd = HUGE_VALF;  // the highest bottom of the active edges
   for (int y = firstRow; y < height_; ++y) {
     if (next >= edges_.size() && active_.empty()) break;
     // New edges go last; the next row taken at once sorts them in.
-    for (; next < edges_.size() && edges_[next].y0 < y + 1; ++next)
+    bool startInside = false;  // an edge starts below the row's first sample line
+    for (; next < edges_.size() && edges_[next].y0 < y + 1; ++next) {
       active_.push_back({{}, static_cast<uint32_t>(next)});
-    active_.erase(std::remove_if(active_.begin(), active_.end(),
-                                 [&](const ActiveEdge& a) { return edges_[a.edge].y1 <= y; }),
-                  active_.end());
+      firstEnd = std::min(firstEnd, edges_[next].y1);
+      startInside |= edges_[next].y0 > y + 0.5f / kSubRows;
+    }
+    if (firstEnd <= y) {
+      firstEnd = HUGE_VALF;
+      active_.erase(std::remove_if(active_.begin(), active_.end(),
+                                   [&](const ActiveEdge& a) {
+                                     const float bottom = edges_[a.edge].y1;
+                                     if (bottom > y) firstEnd = std::min(firstEnd, bottom);
+                                     return bottom <= y;
+                                   }),
+                    active_.end());
+    }
     if (active_.empty()) continue;
     spanEnds_.clear();
-    if (!antialias_ || !AddRowSpansAtOnce(y, nonZero))
+    // Rows where no edge starts or ends between the sample lines are taken at once.
+    const bool atOnce = antialias_ && !startInside && firstEnd > y + (kSubRows - 0.5f) / kSubRows;
+    if (!atOnce || !AddRowSpansAtOnce(y, nonZero))
       for (int s = 0; s < samples; ++s) AddLineSpans(y + (antialias_ ? (s + 0.5f) / samples : 0.5f), nonZero);
     if (!spanEnds_.empty()) EmitRow(y, samples, sink);
   }
@@ -146,15 +160,15 @@ void Rasterizer::AddLineSpans(float sy, bool nonZero) {
   MergeLineEnds();
 }
 
-// Where the edges of a row all run through its sample lines and keep their
-// order across it, that order and the winding along it are worked out once
-// and hold on every line. False, with nothing added, for other rows.
+// Where the edges of a row all run through its sample lines (the caller
+// knows) and keep their order across it, that order and the winding along
+// it are worked out once and hold on every line. False, with nothing added,
+// where the order changes.
 bool Rasterizer::AddRowSpansAtOnce(int y, bool nonZero) {
   float lines[kSubRows];
   for (int s = 0; s < kSubRows; ++s) lines[s] = y + (s + 0.5f) / kSubRows;
   for (ActiveEdge& a : active_) {
     const REdge& e = edges_[a.edge];
-    if (!(lines[0] >= e.y0 && lines[kSubRows - 1] < e.y1)) return false;
     const uint32_t down = e.dir > 0 ? kDown : 0u;
     for (int s = 0; s < kSubRows; ++s) a.crossing[s] = AntialiasedStep(e.x0 + (lines[s] - e.y0) * e.slope) << 1 | down;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "swf/editText.h"
 #include "swf/filters.h"
@@ -58,12 +59,12 @@ void Renderer::Render(const DisplayObject& root, Image& picture, Quality quality
   picture.rgba.resize(static_cast<size_t>(w) * h * 4);
   const SwfMovie& header = doc_->header;
   const uint32_t bg = header.hasBackground ? header.background : 0xffffff;
-  for (size_t i = 0; i < picture.rgba.size(); i += 4) {
-    picture.rgba[i] = bg >> 16 & 255;
-    picture.rgba[i + 1] = bg >> 8 & 255;
-    picture.rgba[i + 2] = bg & 255;
-    picture.rgba[i + 3] = 255;
-  }
+  // One pixel, then what is filled copied after itself: a few wide copies.
+  const uint32_t opaque = Pack(bg >> 16 & 255, bg >> 8 & 255, bg & 255, 255);
+  uint8_t* const pixels = picture.rgba.data();
+  const size_t bytes = picture.rgba.size();
+  std::memcpy(pixels, &opaque, 4);
+  for (size_t filled = 4; filled < bytes; filled *= 2) std::memcpy(pixels + filled, pixels, std::min(filled, bytes - filled));
   const double stageW = header.frameSize.Width() / 20.0, stageH = header.frameSize.Height() / 20.0;
   if (stageW <= 0 || stageH <= 0) return;
   const double scale = std::min(w / stageW, h / stageH);
@@ -173,7 +174,7 @@ void Renderer::DrawContent(const DisplayObject& inst, const Matrix& m, const Col
         if (!fc || fc->kind != CharacterKind::Font || g.glyph >= fc->font->glyphs.size()) continue;
         const double s = g.height * fc->font->emScale;
         const Matrix gm{s, 0, 0, s, g.x, g.y};
-        DrawShape(fc->font->glyphs[g.glyph], gm.Then(tm), cx, ctx, mask, &g.colour);
+        shapes_.DrawGlyph(fc->font->glyphs[g.glyph], gm.Then(tm), cx, TargetOf(ctx, mask), g.colour, glyphs_);
       }
       break;
     }
@@ -199,8 +200,13 @@ void Renderer::DrawContent(const DisplayObject& inst, const Matrix& m, const Col
       snapped.tx = std::floor(m.tx);
       snapped.ty = std::floor(m.ty);
       TextField& field = inst.field ? *inst.field : Field(inst.id, *ch.editText);
-      for (const TextPaint& p : field.Paint())
-        DrawShape(*p.shape, p.matrix.Then(snapped), cx, ctx, mask, &p.colour);
+      for (const TextPaint& p : field.Paint()) {
+        if (p.glyph)
+          shapes_.DrawGlyph(*p.shape, p.matrix.Then(snapped), cx, TargetOf(ctx, mask), p.colour,
+                            p.lastingCache ? *p.lastingCache : glyphs_);
+        else
+          DrawShape(*p.shape, p.matrix.Then(snapped), cx, ctx, mask, &p.colour);
+      }
       break;
     }
     default:

@@ -87,6 +87,7 @@ class Renderer {
   std::unordered_map<uint16_t, std::unique_ptr<TextField>> fields_;  // by character
   std::unordered_map<uint16_t, std::unique_ptr<VideoDecoder>> videos_;
   ShapeDrawer shapes_;
+  GlyphCache glyphs_;  // of the movie's own fonts
 };
 
 }  // namespace swf

@@ -7,6 +7,19 @@ namespace swf {
 
 void ShapeDrawer::Draw(const Shape& shape, const Matrix& m, const ColorTransform& cx, const ShapeTarget& target,
                        const Rgba* colourOverride, const BitmapLookup& bitmaps) {
+  ForEachStyle(
+      shape, m,
+      [&](const FillStyle& fill) { Fill(fill, shape.nonZero, nullptr, m, cx, target, colourOverride, bitmaps); },
+      [&](const LineStyle& style, const std::vector<uint32_t>& paths) {
+        const bool local = StrokeLine(shape, style, paths, m, target.stageScale);
+        Fill(style.fill, true, local ? &m : nullptr, m, cx, target, colourOverride, bitmaps);
+      });
+}
+
+// Layer by layer, each fill style with path_ holding its edges through `m`,
+// then each line style with the paths it strokes.
+template <typename OnFill, typename OnLine>
+void ShapeDrawer::ForEachStyle(const Shape& shape, const Matrix& m, OnFill onFill, OnLine onLine) {
   uint32_t layers = 0;
   for (const SubPath& p : shape.paths) layers = std::max(layers, p.layer);
   byFill_.resize(shape.fills.size() + 1);
@@ -31,15 +44,77 @@ void ShapeDrawer::Draw(const Shape& shape, const Matrix& m, const ColorTransform
           if (e.curve) path_.AddQuad(a, m.Map(e.cx, e.cy), b);
           else path_.AddLine(a, b);
         }
-      Fill(shape.fills[f - 1], shape.nonZero, nullptr, m, cx, target, colourOverride, bitmaps);
+      onFill(shape.fills[f - 1]);
     }
-    for (size_t l = 1; l < byLine_.size(); ++l) {
-      if (byLine_[l].empty()) continue;
-      const LineStyle& style = shape.lines[l - 1];
-      const bool local = StrokeLine(shape, style, byLine_[l], m, target.stageScale);
-      Fill(style.fill, true, local ? &m : nullptr, m, cx, target, colourOverride, bitmaps);
+    for (size_t l = 1; l < byLine_.size(); ++l)
+      if (!byLine_[l].empty()) onLine(shape.lines[l - 1], byLine_[l]);
+  }
+}
+
+void ShapeDrawer::DrawGlyph(const Shape& glyph, const Matrix& m, const ColorTransform& cx, const ShapeTarget& target,
+                            Rgba colour, GlyphCache& cache) {
+  int wholeX = 0, wholeY = 0;
+  const GlyphKey key = GlyphCache::KeyFor(glyph, m, target.antialias, wholeX, wholeY);
+  std::shared_ptr<const GlyphCoverage> coverage = cache.Find(key);
+  if (!coverage) {
+    coverage = RecordGlyph(key);
+    if (!coverage) {
+      Draw(glyph, m, cx, target, &colour, nullptr);
+      return;
+    }
+    cache.Store(key, coverage);
+  }
+  Image& pic = *target.picture;
+  const int dx = wholeX + coverage->originX, dy = wholeY + coverage->originY;
+  if (target.maskOut) {
+    MaskSink sink(*target.maskOut, pic.width);
+    coverage->spans.Replay(sink, dx, dy, pic.width, pic.height);
+    return;
+  }
+  const Rgba c = cx.Apply(colour);
+  if (c.a == 0) return;
+  swf::Paint paint;
+  paint.SetColour(c);
+  Painter painter(pic, paint, target.mask);
+  coverage->spans.Replay(painter, dx, dy, pic.width, pic.height);
+}
+
+// The glyph's fills scan-converted on a picture of its own size; null for a
+// glyph too large to keep or one with lines.
+std::shared_ptr<const GlyphCoverage> ShapeDrawer::RecordGlyph(const GlyphKey& key) {
+  const Shape& glyph = *key.shape;
+  Matrix m = GlyphCache::LocalMatrix(key);
+  double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+  const auto add = [&](double x, double y) {
+    const Point p = m.Map(x, y);
+    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+  };
+  for (const SubPath& p : glyph.paths) {
+    if (p.line) return nullptr;
+    for (const Edge& e : p.edges) {
+      add(e.x0, e.y0);
+      add(e.x1, e.y1);
+      if (e.curve) add(e.cx, e.cy);  // a curve stays inside its control points
     }
   }
+  auto coverage = std::make_shared<GlyphCoverage>();
+  if (x0 > x1) return coverage;  // nothing to draw
+  if (!(x1 - x0 < GlyphCache::kMaxSide && y1 - y0 < GlyphCache::kMaxSide)) return nullptr;
+  coverage->originX = static_cast<int>(std::floor(x0));
+  coverage->originY = static_cast<int>(std::floor(y0));
+  const int width = static_cast<int>(std::ceil(x1)) - coverage->originX + 1;
+  const int height = static_cast<int>(std::ceil(y1)) - coverage->originY + 1;
+  m.tx -= coverage->originX;
+  m.ty -= coverage->originY;
+  ForEachStyle(
+      glyph, m,
+      [&](const FillStyle&) {
+        raster_.Reset(width, height, key.antialias);
+        raster_.Add(path_);
+        raster_.Fill(glyph.nonZero, coverage->spans);
+      },
+      [](const LineStyle&, const std::vector<uint32_t>&) {});
+  return coverage;
 }
 
 void ShapeDrawer::FillPolygon(const Point* points, size_t count, Rgba colour, const ShapeTarget& target) {

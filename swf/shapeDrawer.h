@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "swf/glyphCache.h"
 #include "swf/paint.h"
 #include "swf/path.h"
 #include "swf/raster.h"
@@ -32,12 +33,19 @@ class ShapeDrawer {
   // `colourOverride` paints every fill in one colour (glyphs take their text's).
   void Draw(const Shape& shape, const Matrix& m, const ColorTransform& cx, const ShapeTarget& target,
             const Rgba* colourOverride, const BitmapLookup& bitmaps);
+  // A glyph in one colour, from `cache` when it met the glyph at this size
+  // before. The glyph's shape must outlive the cache.
+  void DrawGlyph(const Shape& glyph, const Matrix& m, const ColorTransform& cx, const ShapeTarget& target, Rgba colour,
+                 GlyphCache& cache);
   // A polygon of one colour.
   void FillPolygon(const Point* points, size_t count, Rgba colour, const ShapeTarget& target);
   // A picture whose pixels `m` takes onto the target, as a bitmap fill of its own rectangle.
   void DrawImage(const Image& image, const Matrix& m, const ColorTransform& cx, const ShapeTarget& target);
 
  private:
+  template <typename OnFill, typename OnLine>
+  void ForEachStyle(const Shape& shape, const Matrix& m, OnFill onFill, OnLine onLine);
+  std::shared_ptr<const GlyphCoverage> RecordGlyph(const GlyphKey& key);
   bool StrokeLine(const Shape& shape, const LineStyle& style, const std::vector<uint32_t>& paths, const Matrix& m,
                   double stageScale);
   // Fills the path, through `transform` when it is in the shape's space.

@@ -1,7 +1,9 @@
-// The scan-line rasteriser against the plain way of sampling a shape, and
-// the painter's blending against the per-channel sums it stands for.
+// The scan-line rasteriser against the plain way of sampling a shape, the
+// painter's blending against the per-channel sums it stands for, and glyphs
+// from the coverage cache against glyphs drawn in place.
 #include "swf/paint.h"
 #include "swf/raster.h"
+#include "swf/shapeDrawer.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +167,19 @@ TEST(SwfRaster, PaintingBlendsEachChannelRounded) {
       }
     }
   }
+  // Long runs are blended several pixels at a time: every pixel the same.
+  for (const int cov : {1, 77, 254, 255}) {
+    swf::Image picture;
+    picture.width = 23;
+    picture.height = 1;
+    for (int x = 0; x < picture.width; ++x) picture.rgba.insert(picture.rgba.end(), under, under + 4);
+    swf::Painter(picture, paint, nullptr).Run(0, 0, picture.width, static_cast<uint8_t>(cov));
+    const int alpha = div255(colour[3] * cov);
+    for (int x = 0; x < picture.width; ++x)
+      for (int c = 0; c < 4; ++c)
+        ASSERT_EQ(picture.rgba[x * 4 + c], div255(colour[c] * cov) + div255(under[c] * (255 - alpha)))
+            << "a run of " << cov << ", pixel " << x << ", channel " << c;
+  }
 }
 
 // The pieces of one flattened curve go in as one outline; it must cover what
@@ -214,5 +229,57 @@ TEST(SwfRaster, ACurveStrokedAsOneOutlineCoversWhatItsPiecesDo) {
     int worst = 0;
     for (size_t i = 0; i < outline.size(); ++i) worst = std::max(worst, std::abs(outline[i] - pieces[i]));
     EXPECT_LE(worst, 2);
+  }
+}
+
+// A glyph painted from the cache, when first made and when found again,
+// looks as the glyph drawn in place wherever it lands, also partly off the
+// picture and into a clip layer's mask. Only the position's rounding to a
+// fraction of a pixel may move its edges a little.
+TEST(SwfRaster, AGlyphFromTheCacheLooksAsOneDrawnInPlace) {
+  constexpr int kW = 64, kH = 40;
+  swf::Shape glyph;  // a diamond with one bulging side and a square hole, in twips
+  glyph.fills.push_back(swf::FillStyle{});
+  swf::SubPath outer, hole;
+  outer.fill1 = hole.fill1 = 1;
+  outer.edges = {{0, 200, 0, 0, 200, 0, false}, {200, 0, 420, 0, 400, 200, true},
+                 {400, 200, 0, 0, 200, 400, false}, {200, 400, 0, 0, 0, 200, false}};
+  hole.edges = {{150, 150, 0, 0, 250, 150, false}, {250, 150, 0, 0, 250, 250, false},
+                {250, 250, 0, 0, 150, 250, false}, {150, 250, 0, 0, 150, 150, false}};
+  glyph.paths = {outer, hole};
+  const swf::Rgba colour{200, 30, 90, 220};
+  const auto blank = [] {
+    swf::Image picture;
+    picture.width = kW;
+    picture.height = kH;
+    picture.rgba.assign(kW * kH * 4, 0);
+    for (size_t i = 0; i < picture.rgba.size(); i += 4) picture.rgba[i + 1] = picture.rgba[i + 3] = 255;
+    return picture;
+  };
+  struct Case {
+    double x, y, scale;
+  };
+  swf::ShapeDrawer drawer;
+  swf::GlyphCache cache;
+  for (const Case& c : {Case{10.3, 12.7, 1}, Case{-6.55, 3.2, 1}, Case{55.9, 28.05, 1}, Case{20.52, 10.5, 2.5}}) {
+    const swf::Matrix m{c.scale / 20, 0, 0, c.scale / 20, c.x, c.y};
+    for (const bool mask : {false, true}) {
+      swf::Image inPlace = blank(), made = blank(), found = blank();
+      std::vector<uint8_t> inPlaceMask(kW * kH), madeMask(kW * kH), foundMask(kW * kH);
+      const auto target = [&](swf::Image& picture, std::vector<uint8_t>& maskOut) {
+        return swf::ShapeTarget{&picture, mask ? &maskOut : nullptr, nullptr, true, true, 1};
+      };
+      drawer.Draw(glyph, m, swf::ColorTransform{}, target(inPlace, inPlaceMask), &colour, nullptr);
+      drawer.DrawGlyph(glyph, m, swf::ColorTransform{}, target(made, madeMask), colour, cache);
+      drawer.DrawGlyph(glyph, m, swf::ColorTransform{}, target(found, foundMask), colour, cache);
+      const std::vector<uint8_t>& want = mask ? inPlaceMask : inPlace.rgba;
+      const std::vector<uint8_t>& first = mask ? madeMask : made.rgba;
+      const std::vector<uint8_t>& again = mask ? foundMask : found.rgba;
+      EXPECT_EQ(first, again) << "at " << c.x << "," << c.y;
+      int worst = 0;
+      for (size_t i = 0; i < want.size(); ++i) worst = std::max(worst, std::abs(want[i] - first[i]));
+      EXPECT_LE(worst, 12) << "at " << c.x << "," << c.y << (mask ? " into a mask" : "");
+      EXPECT_NE(want, mask ? std::vector<uint8_t>(kW * kH) : blank().rgba) << "the glyph lands on the picture";
+    }
   }
 }
