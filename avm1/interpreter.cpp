@@ -132,8 +132,9 @@ struct Interpreter {
 
   void GotoFrameValue(const Value& frame, bool play, int bias) {
     Object* clip = f.target;
-    if (frame.IsString()) {
-      std::string_view text = frame.AsStr()->text;
+    if (!frame.IsNumber()) {  // anything else names a frame by its string form: a label or a number
+      const std::string name = vm.ToString(frame);
+      std::string_view text = name;
       const size_t colon = text.rfind(':');
       if (colon != std::string_view::npos) {
         clip = vm.ResolveTarget(f.target, text.substr(0, colon));
@@ -144,11 +145,18 @@ struct Interpreter {
         if (clip) vm.host_.GotoLabel(clip, std::string(text), play);
         return;
       }
-      if (clip) vm.host_.GotoFrame(clip, ToFrameInt(n) - 1 + bias, play);
+      if (clip) GotoNumber(clip, n, play, bias);
       return;
     }
-    const double n = vm.ToNumber(frame);
-    if (clip && std::isfinite(n)) vm.host_.GotoFrame(clip, ToFrameInt(n) - 1 + bias, play);
+    if (clip) GotoNumber(clip, vm.ToNumber(frame), play, bias);
+  }
+
+  // A frame number wraps to 32 bits as integers do; one with a fraction
+  // names no frame.
+  void GotoNumber(Object* clip, double n, bool play, int bias) {
+    if (!std::isfinite(n) || n != std::trunc(n)) return;
+    const auto index = static_cast<int32_t>(static_cast<uint32_t>(DoubleToInt32(n)) - 1u + static_cast<uint32_t>(bias));
+    vm.host_.GotoFrame(clip, index, play);
   }
 
   void GetUrl(const std::string& url, const std::string& window, int method, bool loadTarget,
@@ -249,7 +257,11 @@ struct Interpreter {
         return false;
     }
   }
-  bool TargetGone() { return !f.callee && f.baseTarget && !vm.host_.Alive(f.baseTarget); }
+  // A frame script stops with its clip; a function with the clip it targets.
+  bool TargetGone() {
+    Object* clip = f.callee ? f.target : f.baseTarget;
+    return clip && !vm.host_.Alive(clip);
+  }
 
   Exit Run(size_t begin, size_t end);
   Exit RunTry(Operands& in, size_t next, size_t& after);
@@ -588,6 +600,10 @@ Exit Interpreter::Run(size_t begin, size_t end) {
         const std::vector<Value> args = PopArgs();
         const Value ctor = Unnamed(name) ? obj : vm.GetMember(obj, vm.Key(vm.ToStr(name)));
         Push(vm.Construct(ctor, Args(args.data(), args.size())));
+        if (!obj.IsObject()) {  // nothing was looked up: the script goes on whatever went
+          pc = next;
+          continue;
+        }
         break;
       }
       // A count past what the stack holds makes nothing: undefined, and the
@@ -695,6 +711,10 @@ Exit Interpreter::Run(size_t begin, size_t end) {
         const std::vector<Value> args = PopArgs();
         Vm::TempRoots keep(vm, {obj});
         Push(CallMethod(obj, name, args));
+        if (!obj.IsObject()) {  // as NewMethod
+          pc = next;
+          continue;
+        }
         break;
       }
       case op::Return:

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "avm1/conversions.h"
 #include "swf/editText.h"
 #include "swf/swfDocument.h"
 
@@ -78,10 +79,11 @@ struct Clip {
 // A movie clip: a sprite, the root or a clip a script made (no character).
 inline bool IsMovieClip(const Character* ch) { return !ch || ch->kind == CharacterKind::Sprite; }
 
-// A script's 1-based frame number as a 0-based index; -1 for none.
+// A script's 1-based frame number as a 0-based index; -1 for none. The
+// number wraps to 32 bits first, as Flash Player's integers do.
 inline int FrameIndex(double n) {
-  if (!(n >= 1)) return -1;
-  return n > 1 << 20 ? 1 << 20 : static_cast<int>(n) - 1;
+  const int32_t index = static_cast<int32_t>(static_cast<uint32_t>(avm1::DoubleToInt32(n)) - 1u);
+  return index < 0 ? -1 : index;
 }
 
 // Sets an object's matrix and the scale and rotation scripts read from it.

@@ -193,7 +193,11 @@ void Player::PlaceAt(DisplayObject& parent, const PlaceOp& p, int frame) {
   auto it = list.find(p.depth);
   if (!p.move) {
     const Character* ch = p.hasCharacter ? doc_->Find(p.characterId) : nullptr;
-    if (!ch || it != list.end()) return;  // an occupied depth keeps what it holds
+    if (!ch) return;
+    if (it != list.end()) {  // an occupied depth keeps what it holds, as Flash Player warns
+      Trace("Warning: Failed to place object at depth " + std::to_string(p.depth) + ".");
+      return;
+    }
     DisplayObject* obj = Create(parent, p.depth, ch, p.characterId, p.hasName ? p.name : "");
     if (!obj) return;
     obj->placedFrame = frame;
@@ -202,7 +206,7 @@ void Player::PlaceAt(DisplayObject& parent, const PlaceOp& p, int frame) {
     Construct(*obj);
     return;
   }
-  if (it == list.end()) return;  // moving what is not there
+  if (it == list.end() || it->second.placedFrame < 0) return;  // not there, or a script's to move
   DisplayObject& obj = it->second;
   if (p.hasCharacter && p.characterId != obj.id && !IsMovieClip(obj.ch)) {
     const Character* ch = doc_->Find(p.characterId);
@@ -292,9 +296,9 @@ void Player::Goto(DisplayObject& obj, int frame, bool play) {
   if (!obj.clip || !obj.clip->timeline) return;
   Clip& clip = *obj.clip;
   const int frames = static_cast<int>(clip.timeline->frames.size());
-  if (frames == 0) return;
+  if (frames == 0 || frame < 0) return;  // before the first frame: nowhere to go
   clip.playing = play;
-  frame = std::clamp(frame, 0, frames - 1);
+  frame = std::min(frame, frames - 1);
   if (frame == clip.frame) return;
   const bool back = frame < clip.frame;
   for (int f = clip.frame + 1; f < frame; ++f) ApplyOps(obj, clip.timeline->frames[f], f);
@@ -308,7 +312,14 @@ DisplayObject* Player::Create(DisplayObject& parent, int depth, const Character*
   if (!parent.clip || instances_ >= kMaxInstances) return nullptr;
   Clip& pc = *parent.clip;
   auto existing = pc.list.find(depth);
-  if (existing != pc.list.end()) Remove(existing->second);
+  if (existing != pc.list.end()) {
+    // What a script puts in its place: the old one's waiting scripts never run.
+    const uint64_t replaced = existing->second.serial;
+    for (auto& queue : queues_)
+      queue.erase(std::remove_if(queue.begin(), queue.end(), [&](const Job& job) { return job.serial == replaced; }),
+                  queue.end());
+    Remove(existing->second);
+  }
   ++instances_;
   DisplayObject& obj = pc.list[depth];
   obj.ch = ch;

@@ -144,7 +144,10 @@ class Player : public avm1::Host {
   // Bounds of `obj` in the space of `space` (its own when null), in twips;
   // false when it shows nothing.
   bool Bounds(const DisplayObject& obj, const DisplayObject* space, SwfRect& out) const;
-  // Whether stage point (x, y) in twips hits `obj`'s shapes (or its box).
+  // Bounds of `obj` on the stage, where hit tests compare them.
+  bool StageBounds(const DisplayObject& obj, SwfRect& out) const;
+  // Whether point (x, y) of the root's space, in twips, hits `obj`'s shapes
+  // (or its box on the stage).
   bool HitTest(const DisplayObject& obj, double x, double y, bool shapes) const;
   Matrix StageMatrix(const DisplayObject& obj) const;  // its space to the stage's
   void StartDrag(DisplayObject& obj, bool lockCenter, const double* rect);
@@ -164,6 +167,7 @@ class Player : public avm1::Host {
   SoundLevels& GlobalSound() { return globalSound_; }
 
  private:
+  bool BoundsThrough(const DisplayObject& obj, const Matrix& m, SwfRect& out) const;
   // A script waiting to run: actions, or an event (clip actions then handler).
   struct Job {
     ClipObject* object = nullptr;

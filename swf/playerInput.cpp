@@ -34,14 +34,21 @@ const Shape* OwnShape(const DisplayObject& obj) {
   return nullptr;
 }
 
-// Everything `obj` draws, through `m` (its space to the one measured in).
-void ContentBounds(const DisplayObject& obj, const Matrix& m, SwfRect& out, bool& any, int level) {
+// Everything `obj` draws, in its own space. As Flash Player measures, each
+// child's box is carried into its parent's space as a box, level by level.
+void ContentBounds(const DisplayObject& obj, SwfRect& out, bool& any, int level) {
   if (level > kMaxNesting) return;
-  if (const Shape* shape = OwnShape(obj)) Include(out, any, shape->bounds, m);
-  if (obj.ch && obj.ch->kind == CharacterKind::EditText) Include(out, any, obj.ch->editText->bounds, m);
-  if (obj.drawing && !obj.drawing->paths.empty()) Include(out, any, obj.drawing->bounds, m);
+  const Matrix own;
+  if (const Shape* shape = OwnShape(obj)) Include(out, any, shape->bounds, own);
+  if (obj.ch && obj.ch->kind == CharacterKind::EditText) Include(out, any, obj.ch->editText->bounds, own);
+  if (obj.drawing && !obj.drawing->paths.empty()) Include(out, any, obj.drawing->bounds, own);
   if (obj.clip)
-    for (const auto& [depth, child] : obj.clip->list) ContentBounds(child, child.matrix.Then(m), out, any, level + 1);
+    for (const auto& [depth, child] : obj.clip->list) {
+      SwfRect inner;
+      bool found = false;
+      ContentBounds(child, inner, found, level + 1);
+      if (found) Include(out, any, inner, child.matrix);
+    }
 }
 
 // Even-odd crossings of a ray from (x, y) to the right, over a shape's edges
@@ -151,16 +158,29 @@ Matrix Player::StageMatrix(const DisplayObject& obj) const {
 
 bool Player::Bounds(const DisplayObject& obj, const DisplayObject* space, SwfRect& out) const {
   const Matrix toSpace = space ? StageMatrix(obj).Then(StageMatrix(*space).Inverse()) : Matrix{};
+  return BoundsThrough(obj, toSpace, out);
+}
+
+bool Player::StageBounds(const DisplayObject& obj, SwfRect& out) const {
+  return BoundsThrough(obj, StageMatrix(obj), out);
+}
+
+bool Player::BoundsThrough(const DisplayObject& obj, const Matrix& m, SwfRect& out) const {
+  SwfRect local;
   bool any = false;
+  ContentBounds(obj, local, any, 0);
   out = SwfRect{};
-  ContentBounds(obj, toSpace, out, any, 0);
-  return any;
+  if (!any) return false;
+  any = false;
+  Include(out, any, local, m);
+  return true;
 }
 
 bool Player::HitTest(const DisplayObject& obj, double x, double y, bool shapes) const {
-  if (shapes) return ShapesHit(obj, StageMatrix(obj), x, y, 0);
+  const Point stage = root_.matrix.Map(x, y);
+  if (shapes) return ShapesHit(obj, StageMatrix(obj), stage.x, stage.y, 0);
   SwfRect r;
-  return Bounds(obj, &root_, r) && x >= r.xMin && x <= r.xMax && y >= r.yMin && y <= r.yMax;
+  return StageBounds(obj, r) && stage.x >= r.xMin && stage.x <= r.xMax && stage.y >= r.yMin && stage.y <= r.yMax;
 }
 
 // ---- The pointer

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -200,17 +201,25 @@ bool ClipObject::SetNative(Vm& vm, avm1::Str* key, const Value& v) {
   }
   DisplayObject& obj = *display_;
   const Prop prop = FindProp(key->text);
+  // A number to set; undefined and null are none here in every version.
   auto number = [&](double& out) {
-    out = vm.ToNumber(v);
+    out = v.IsNullish() ? NAN : vm.ToNumber(v);
     return std::isfinite(out);
+  };
+  // A place: an infinite one lands at the smallest the twips can hold.
+  auto place = [&](double& out) {
+    if (number(out)) return true;
+    if (!std::isinf(out)) return false;
+    out = INT32_MIN / 20.0;
+    return true;
   };
   double n = 0;
   switch (prop) {
     case Prop::X:
-      if (number(n)) obj.matrix.tx = ToTwips(n);
+      if (place(n)) obj.matrix.tx = ToTwips(n);
       break;
     case Prop::Y:
-      if (number(n)) obj.matrix.ty = ToTwips(n);
+      if (place(n)) obj.matrix.ty = ToTwips(n);
       break;
     case Prop::XScale:
       if (number(n)) obj.xscale = n, ComposeMatrix(obj);

@@ -5,8 +5,10 @@
 
 #include "avm1/vm.h"
 #include "swf/player.h"
+#include "swf/scriptBitmapData.h"
 #include "swf/scriptClip.h"
 #include "swf/scriptText.h"
+#include "swf/scriptTextSnapshot.h"
 
 namespace swf {
 
@@ -26,6 +28,13 @@ DisplayObject* Self(const Value& self) {
 
 Player& PlayerOf(Vm& vm) { return static_cast<Player&>(vm.host()); }
 
+// A clip argument: the clip, or its target path from `self`.
+DisplayObject* ClipArgument(Vm& vm, const Value& self, const Value& v) {
+  if (!v.IsString()) return Self(v);
+  if (v.AsStr()->text.empty()) return nullptr;
+  return Self(Value::Obj(vm.ResolveTarget(self.ObjectOrNull(), v.AsStr()->text)));
+}
+
 // A script depth argument as a display-list depth; false when out of range.
 // Depths wrap to 32 bits as integers do in scripts.
 bool ScriptDepth(Vm& vm, const Value& v, int& out) {
@@ -35,14 +44,14 @@ bool ScriptDepth(Vm& vm, const Value& v, int& out) {
   return true;
 }
 
-// A frame argument: a label, else a number (1-based); -1 when neither.
+// A frame argument: a number (1-based), or anything else by its string
+// form, a label or a number; -1 when neither.
 int FrameArgument(Vm& vm, const DisplayObject& obj, const Value& v) {
   if (!obj.clip || !obj.clip->timeline) return -1;
-  if (v.IsString()) {
-    const int labelled = obj.clip->timeline->FindLabel(v.AsStr()->text);
-    if (labelled >= 0) return labelled;
-  }
-  return FrameIndex(vm.ToNumber(v));
+  if (v.IsNumber()) return FrameIndex(v.AsNumber());
+  const Value text = vm.NewString(vm.ToString(v));
+  const int labelled = obj.clip->timeline->FindLabel(text.AsStr()->text);
+  return labelled >= 0 ? labelled : FrameIndex(vm.ToNumber(text));
 }
 
 void CopyProperties(Vm& vm, const Value& from, avm1::Object* to) {
@@ -191,14 +200,21 @@ Value SetLineStyle(Vm& vm, const Value& self, const Args& args) {
   return Value();
 }
 
+// The clip a bounds method measures in: a clip, or its path in slash form
+// ("/a/b", "a:b") from the calling timeline; dot paths are not read there.
+const DisplayObject* SpaceArgument(Vm& vm, const Value& v) {
+  if (!v.IsString()) return Self(v);
+  std::string path = v.AsStr()->text;
+  if (path.empty() || path.find('.') != std::string::npos) return nullptr;
+  std::replace(path.begin(), path.end(), ':', '/');
+  return Self(Value::Obj(vm.ResolveTarget(vm.CurrentTarget(), path)));
+}
+
 Value Bounds(Vm& vm, const Value& self, const Args& args) {
   DisplayObject* obj = Self(self);
   if (!obj) return Value();
-  const DisplayObject* space = obj;
-  if (!args[0].IsUndefined()) {
-    space = Self(args[0]);
-    if (!space) return Value();
-  }
+  const DisplayObject* space = args.size() ? SpaceArgument(vm, args[0]) : obj;
+  if (!space) return Value();
   SwfRect r;
   avm1::Object* out = vm.NewObject();
   auto set = [&](const char* name, double v) { vm.SetMember(Value::Obj(out), name, Value::Number(v)); };
@@ -218,12 +234,15 @@ Value ConvertPoint(Vm& vm, const Value& self, const Args& args, bool toGlobal) {
   avm1::Object* point = args[0].ObjectOrNull();
   if (!obj || !point) return Value();
   const Value p = Value::Obj(point);
-  const double x = vm.ToNumber(vm.GetMember(p, "x")) * 20, y = vm.ToNumber(vm.GetMember(p, "y")) * 20;
+  const Value vx = vm.GetMember(p, "x"), vy = vm.GetMember(p, "y");
+  if (!vx.IsNumber() || !vy.IsNumber()) return Value();  // a point of numbers only
+  const double x = vx.AsNumber() * 20, y = vy.AsNumber() * 20;
   Matrix m = PlayerOf(vm).StageMatrix(*obj);
   if (!toGlobal) m = m.Inverse();
   const Point out = m.Map(x, y);
-  vm.SetMember(p, "x", Value::Number(out.x / 20));
-  vm.SetMember(p, "y", Value::Number(out.y / 20));
+  // Flash Player gives whole twips.
+  vm.SetMember(p, "x", Value::Number(std::round(out.x) / 20));
+  vm.SetMember(p, "y", Value::Number(std::round(out.y) / 20));
   return Value();
 }
 
@@ -274,9 +293,9 @@ const MethodEntry kClipMethods[] = {
      }},
     {"swapDepths", [](Vm& vm, const Value& self, const Args& args) {
        DisplayObject* obj = Self(self);
-       if (!obj || !obj->parent) return Value();
+       if (!obj || !obj->parent || args[0].IsUndefined()) return Value();
        int depth = 0;
-       if (DisplayObject* other = Self(args[0])) {
+       if (DisplayObject* other = ClipArgument(vm, self, args[0])) {
          if (other->parent != obj->parent) return Value();
          depth = other->depth;
        } else if (!ScriptDepth(vm, args[0], depth)) {
@@ -357,9 +376,11 @@ const MethodEntry kClipMethods[] = {
        DisplayObject* obj = Self(self);
        if (!obj) return Value();
        Player& player = PlayerOf(vm);
-       if (DisplayObject* other = Self(args[0])) {
+       if (args[0].IsString() || args[0].IsObject()) {
+         DisplayObject* other = ClipArgument(vm, self, args[0]);
+         if (!other) return Value::Bool(false);
          SwfRect a, b;
-         if (!player.Bounds(*obj, &player.root(), a) || !player.Bounds(*other, &player.root(), b))
+         if (!player.StageBounds(*obj, a) || !player.StageBounds(*other, b))
            return Value::Bool(false);
          return Value::Bool(a.xMin <= b.xMax && b.xMin <= a.xMax && a.yMin <= b.yMax && b.yMin <= a.yMax);
        }
@@ -461,6 +482,8 @@ void InstallDisplayClasses(Player& player) {
   vm.DefineClass("TextField", [](Vm&, const Value&, const Args&) { return Value(); }, textProto);
   InstallTextFormat(vm, textProto);
   InstallStageObjects(player, textProto);
+  InstallBitmapData(vm);
+  InstallTextSnapshot(vm, clipProto);
 }
 
 }  // namespace swf

@@ -1,5 +1,6 @@
 #include "swf/scriptText.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -46,10 +47,11 @@ const char* AutoSizeName(AutoSize mode) {
   return "none";
 }
 
-// autoSize takes a name, or true for "left" and false for "none".
+// autoSize takes a name in any case, or true for "left" and false for "none".
 AutoSize AutoSizeOf(Vm& vm, const Value& v) {
   if (v.IsBool()) return v.AsBool() ? AutoSize::Left : AutoSize::None;
-  const std::string name = vm.ToString(v);
+  std::string name = vm.ToString(v);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (name == "left") return AutoSize::Left;
   if (name == "center") return AutoSize::Center;
   if (name == "right") return AutoSize::Right;

@@ -47,7 +47,7 @@ class TextFormatObject final : public avm1::Object {
   bool SetNative(Vm& vm, avm1::Str* key, const Value& v) override {
     const int s = Find(vm, key);
     if (s < 0) return false;
-    Set(vm, s, v);
+    Set(vm, s, v, Given::ToProperty);
     return true;
   }
 
@@ -56,11 +56,14 @@ class TextFormatObject final : public avm1::Object {
     for (const Value& v : values) m.Mark(v);
   }
 
+  // How a value came: the constructor and the properties round numbers differently.
+  enum class Given { ToConstructor, ToProperty };
+
   // Coerces `v` as the setting keeps it; null or undefined unsets it
-  // (but for display, which is always one of its three names).
-  void Set(Vm& vm, int s, const Value& v) {
+  // (but for align, and for display, which is always one of its three names).
+  void Set(Vm& vm, int s, const Value& v, Given how) {
     if (v.IsNullish() && s != kDisplay) {
-      values[s] = Value::Null();
+      if (s != kAlign) values[s] = Value::Null();  // align keeps its name, as it does for one it does not know
       return;
     }
     switch (s) {
@@ -71,9 +74,17 @@ class TextFormatObject final : public avm1::Object {
         break;
       }
       case kUrl: case kTarget: values[s] = vm.NewString(vm.ToString(v)); break;
-      case kSize: case kLeftMargin: case kRightMargin: case kIndent: case kLeading: case kBlockIndent:
-        values[s] = Value::Number(vm.ToInt32(v));
+      case kSize: case kLeftMargin: case kRightMargin: case kIndent: case kLeading: case kBlockIndent: {
+        if (how == Given::ToConstructor) {  // cut toward zero
+          values[s] = Value::Number(vm.ToInt32(v));
+          break;
+        }
+        // Set afterwards: rounded half to even, and margins never below 0.
+        const double n = std::nearbyint(vm.ToNumber(v));
+        const double whole = std::isfinite(n) ? std::clamp(n, -2147483648.0, 2147483647.0) : 0;
+        values[s] = Value::Number(s == kLeftMargin || s == kRightMargin ? std::max(0.0, whole) : whole);
         break;
+      }
       case kColor: values[s] = Value::Number(static_cast<uint32_t>(vm.ToInt32(v))); break;
       case kLetterSpacing: {
         const double n = vm.ToNumber(v);
@@ -256,7 +267,7 @@ void InstallTextFormat(Vm& vm, avm1::Object* textPrototype) {
   vm.DefineClass("TextFormat", [](Vm& vm, const Value&, const Args& args) {
     TextFormatObject* made = NewTextFormat(vm);
     Vm::TempRoots keep(vm, {Value::Obj(made)});
-    for (int s = 0; s < kConstructorArgs && static_cast<size_t>(s) < args.size(); ++s) made->Set(vm, s, args[s]);
+    for (int s = 0; s < kConstructorArgs && static_cast<size_t>(s) < args.size(); ++s) made->Set(vm, s, args[s], TextFormatObject::Given::ToConstructor);
     return Value::Obj(made);
   }, proto);
   vm.DefineMethod(textPrototype, "getTextFormat", GetTextFormat);

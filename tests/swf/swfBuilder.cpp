@@ -17,6 +17,21 @@ void U32(std::string& out, uint32_t value) {
   U16(out, value >> 16);
 }
 
+std::string PushAll(const std::vector<std::string>& items) {
+  std::string body;
+  for (const std::string& item : items) {
+    if (item[0] == '#') {
+      body += '\x07';
+      U32(body, static_cast<uint32_t>(std::stoi(item.substr(1))));
+    } else {
+      body += '\0' + item + '\0';
+    }
+  }
+  std::string code = "\x96";
+  U16(code, static_cast<uint32_t>(body.size()));
+  return code + body;
+}
+
 namespace {
 
 void PutTag(std::string& out, uint16_t code, const std::string& data, bool longHeader) {

@@ -60,6 +60,9 @@ struct MoviePlan {
 
 std::string MakeSwf(const MoviePlan& shape);
 
+// The action Push of strings (a leading '#' marks an integer).
+std::string PushAll(const std::vector<std::string>& items);
+
 // One tag: header and body.
 std::string Tag(uint16_t code, const std::string& body);
 // DefineShape (1) `id`: a rectangle in pixels filled with 0xRRGGBB, no line.

@@ -34,22 +34,6 @@ std::string TraceAction(const std::string& text, bool quit = false) {
   return Tag(12, code + '\0');
 }
 
-// Actions for one Push of strings (a leading '#' marks an integer).
-std::string PushAll(const std::vector<std::string>& items) {
-  std::string body;
-  for (const std::string& item : items) {
-    if (item[0] == '#') {
-      body += '\x07';
-      U32(body, static_cast<uint32_t>(std::stoi(item.substr(1))));
-    } else {
-      body += '\0' + item + '\0';
-    }
-  }
-  std::string code = "\x96";
-  U16(code, static_cast<uint32_t>(body.size()));
-  return code + body;
-}
-
 std::string MakeMovie(const testsupport::TempDir& dir, const std::string& name, int quitFrame) {
   MoviePlan plan;
   plan.frameCount = 3;
