@@ -282,4 +282,11 @@ TEST(SwfRaster, AGlyphFromTheCacheLooksAsOneDrawnInPlace) {
       EXPECT_NE(want, mask ? std::vector<uint8_t>(kW * kH) : blank().rgba) << "the glyph lands on the picture";
     }
   }
+  // Far off, or at no number, a glyph draws nothing and counts no pixels.
+  for (const double far : {1e300, std::nan("")}) {
+    swf::Image picture = blank();
+    drawer.DrawGlyph(glyph, swf::Matrix{0.05, 0, 0, 0.05, far, 3}, swf::ColorTransform{},
+                     swf::ShapeTarget{&picture, nullptr, nullptr, true, true, 1}, colour, cache);
+    EXPECT_EQ(picture.rgba, blank().rgba) << far;
+  }
 }
