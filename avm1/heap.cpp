@@ -100,7 +100,7 @@ void Heap::Collect(const std::function<void(Marker&)>& roots) {
       continue;
     }
     *link = c->nextCell;
-    if (auto* s = dynamic_cast<Str*>(c); s && s->interned) interned_.erase(std::string_view(s->text));
+    if (c->interned) interned_.erase(std::string_view(static_cast<Str*>(c)->text));
     delete c;
   }
   bytes_ = live;
