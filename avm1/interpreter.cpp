@@ -109,7 +109,7 @@ struct Interpreter {
     Vm::CodeString& slot = vm.codeStrings_[(reinterpret_cast<uintptr_t>(s.data()) >> 2) % vm.codeStrings_.size()];
     if (slot.at == s.data() && slot.str->text == s) return slot.str;
     Str* str = vm.heap_.Intern(s);
-    str->pinned = true;  // bounded by the code's size; never collected, so the slot stays valid
+    vm.heap_.Pin(str);  // bounded by the code's size; never collected, so the slot stays valid
     slot = {s.data(), str};
     return str;
   }

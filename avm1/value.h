@@ -15,7 +15,7 @@ class Marker;
 struct Cell {
   Cell* nextCell = nullptr;
   bool marked = false;
-  bool pinned = false;  // never collected (interned names from the movie's code)
+  bool pinned = false;  // never collected (Heap::Pin)
   bool interned = false;  // a string the heap's table of names points at
   virtual ~Cell() = default;
   virtual void Trace(Marker&) {}

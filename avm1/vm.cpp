@@ -35,7 +35,7 @@ Vm::Vm(int swfVersion, Host& host, Limits limits)
 #define AVM1_NAME_INIT(field, text) names_->field = heap_.Key(heap_.Intern(text), CaseInsensitive());
   AVM1_NAMES(AVM1_NAME_INIT)
 #undef AVM1_NAME_INIT
-#define AVM1_NAME_PIN(field, text) names_->field->pinned = true;
+#define AVM1_NAME_PIN(field, text) heap_.Pin(names_->field);
   AVM1_NAMES(AVM1_NAME_PIN)
 #undef AVM1_NAME_PIN
   objectProto_ = heap_.New<Object>(nullptr);
