@@ -92,17 +92,6 @@ struct Interpreter {
   void PushBool(bool b) { Push(Value::Bool(b)); }
   void PushNumber(double d) { Push(Value::Number(d)); }
   Value String(std::string s) { return vm.NewString(std::move(s)); }
-  // The string form of a + b (primitives), copying each side once.
-  Value Concat(const Value& a, const Value& b) {
-    const std::string aText = a.IsString() ? std::string() : vm.ToString(a);
-    const std::string bText = b.IsString() ? std::string() : vm.ToString(b);
-    const std::string& x = a.IsString() ? a.AsStr()->text : aText;
-    const std::string& y = b.IsString() ? b.AsStr()->text : bText;
-    std::string out;
-    out.reserve(x.size() + y.size());
-    out.append(x).append(y);
-    return String(std::move(out));
-  }
   // A name or string from the movie's code. Each is remembered by where it
   // sits in the code, so running the same push again skips hashing it.
   Str* Intern(std::string_view s) {
@@ -421,7 +410,7 @@ Exit Interpreter::Run(size_t begin, size_t end) {
         Vm::TempRoots keep(vm, {a, b});
         a = vm.ToPrimitive(a);
         b = vm.ToPrimitive(b);
-        if (a.IsString() || b.IsString()) Push(Concat(a, b));
+        if (a.IsString() || b.IsString()) Push(String(vm.ToString(a) + vm.ToString(b)));
         else PushNumber(vm.ToNumber(a) + vm.ToNumber(b));
         break;
       }
