@@ -16,10 +16,7 @@ std::string NumberToString(double d) {
   if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
   if (d == 0) return "0";
   char buf[40];
-  if (d == std::trunc(d) && std::fabs(d) < 1e15) {
-    std::snprintf(buf, sizeof buf, "%.0f", d);
-    return buf;
-  }
+  if (d == std::trunc(d) && std::fabs(d) < 1e15) return std::to_string(static_cast<int64_t>(d));
   // 15 significant digits: "-d.dddddddddddddde+XX".
   std::snprintf(buf, sizeof buf, "%.14e", d);
   std::string s = buf;

@@ -18,7 +18,7 @@ struct Frame {
   Value self;
   Function* callee = nullptr;
   Object* superBase = nullptr;  // where `super` looks from
-  Object* activation = nullptr; // locals; null at the top level
+  Object* activation = nullptr; // locals; null at the top level and until a function makes one (Vm::NeedLocals)
   Object* arguments = nullptr;
   // Whether `this` and `super` are the function's own names; a
   // DefineFunction2 that preloads or suppresses them leaves them to the

@@ -83,8 +83,7 @@ Str* Heap::Key(Str* s, bool foldCase) {
 void Heap::Collect(const std::function<void(Marker&)>& roots) {
   Marker m;
   roots(m);
-  for (Cell* c = cells_; c; c = c->nextCell)
-    if (c->pinned) m.Mark(c);
+  for (Cell* c : pinned_) m.Mark(c);
   while (!m.gray_.empty()) {
     Cell* c = m.gray_.back();
     m.gray_.pop_back();
@@ -100,7 +99,7 @@ void Heap::Collect(const std::function<void(Marker&)>& roots) {
       continue;
     }
     *link = c->nextCell;
-    if (auto* s = dynamic_cast<Str*>(c); s && s->interned) interned_.erase(std::string_view(s->text));
+    if (c->interned) interned_.erase(std::string_view(static_cast<Str*>(c)->text));
     delete c;
   }
   bytes_ = live;

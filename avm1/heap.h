@@ -54,6 +54,12 @@ class Heap {
   Str* NewString(std::string text);
   // The one string with this text; kept while anything refers to it.
   Str* Intern(std::string_view text);
+  // Keeps a cell (and what it refers to) for the heap's whole life.
+  void Pin(Cell* cell) {
+    if (cell->pinned) return;
+    cell->pinned = true;
+    pinned_.push_back(cell);
+  }
   // The interned name a string is looked up by (lower-cased when `foldCase`).
   Str* Key(Str* s, bool foldCase);
 
@@ -79,6 +85,7 @@ class Heap {
   size_t nextCollection_ = 4u << 20;
   size_t collections_ = 0;
   std::unordered_map<std::string_view, Str*> interned_;
+  std::vector<Cell*> pinned_;  // marked from here: no walk over every cell
 };
 
 }  // namespace avm1

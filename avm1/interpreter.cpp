@@ -63,20 +63,27 @@ struct Interpreter {
   Frame& f;
   int blockDepth = 0;  // nested with and try blocks
 
-  void Push(const Value& v) {
-    if (vm.stack_.size() - f.stackBase >= vm.limits_.maxStack) vm.Abort("stack overflow");
+  // By value: a value made just before is passed in registers, not stored
+  // and read back.
+  void Push(Value v) {
+    if (vm.stack_.size() - f.stackBase >= vm.limits_.maxStack) [[unlikely]] StackOverflow();
     vm.stack_.push_back(v);
   }
+  [[noreturn, gnu::cold, gnu::noinline]] void StackOverflow() { vm.Abort("stack overflow"); }
   Value Pop() {
     if (vm.stack_.size() <= f.stackBase) return Value();
     Value v = vm.stack_.back();
     vm.stack_.pop_back();
     return v;
   }
-  double PopNumber() { return vm.ToNumber(Pop()); }
+  double PopNumber() {
+    const Value v = Pop();
+    return v.IsNumber() ? v.AsNumber() : vm.ToNumber(v);
+  }
   // The two operands of a SWF 4 operator, the first converted first.
   std::pair<double, double> PopNumbers() {
     const Value b = Pop(), a = Pop();
+    if (a.IsNumber() && b.IsNumber()) return {a.AsNumber(), b.AsNumber()};  // nothing to convert
     Vm::TempRoots keep(vm, {a, b});
     const double x = vm.ToNumber(a);
     return {x, vm.ToNumber(b)};
@@ -85,31 +92,55 @@ struct Interpreter {
   void PushBool(bool b) { Push(Value::Bool(b)); }
   void PushNumber(double d) { Push(Value::Number(d)); }
   Value String(std::string s) { return vm.NewString(std::move(s)); }
+  // A name or string from the movie's code. Each is remembered by where it
+  // sits in the code, so running the same push again skips hashing it.
   Str* Intern(std::string_view s) {
+    Vm::CodeString& slot = vm.codeStrings_[(reinterpret_cast<uintptr_t>(s.data()) >> 2) % vm.codeStrings_.size()];
+    if (slot.at == s.data() && slot.str->text == s) return slot.str;
     Str* str = vm.heap_.Intern(s);
-    str->pinned = true;  // from the movie's code: bounded by its size
+    vm.heap_.Pin(str);  // bounded by the code's size; never collected, so the slot stays valid
+    slot = {s.data(), str};
     return str;
   }
 
-  // Pops the argument count and the arguments of a call, first argument first.
-  std::vector<Value> PopArgs() {
+  // A call's arguments popped off the stack, first argument first. Most
+  // calls take a few: those stay out of the allocator.
+  class PoppedArgs {
+   public:
+    explicit PoppedArgs(size_t n) : n_(n) {
+      if (n > kInline) spill_.resize(n);
+    }
+    Value* data() { return n_ > kInline ? spill_.data() : inline_; }
+    const Value* data() const { return n_ > kInline ? spill_.data() : inline_; }
+    size_t size() const { return n_; }
+    Args View() const { return Args(data(), n_); }
+    std::vector<Value> ToVector() const { return std::vector<Value>(data(), data() + n_); }
+
+   private:
+    static constexpr size_t kInline = 6;
+    size_t n_;
+    Value inline_[kInline];
+    std::vector<Value> spill_;
+  };
+
+  // Pops the argument count and the arguments of a call.
+  PoppedArgs PopArgs() {
     const double n = PopNumber();
     const size_t available = vm.stack_.size() - f.stackBase;
-    const size_t count = Count(n, available);
-    std::vector<Value> args(count);
-    for (size_t i = 0; i < count; ++i) args[i] = Pop();
+    PoppedArgs args(Count(n, available));
+    for (size_t i = 0; i < args.size(); ++i) args.data()[i] = Pop();
     return args;
   }
 
   // Past a function's own registers, Flash Player reaches those of the
   // action block that is running.
   Value& Register(size_t r) {
-    static thread_local Value scratch;
     if (r < f.regCount) return vm.registers_[f.regBase + r];
     for (auto it = vm.frames_.rbegin(); it != vm.frames_.rend(); ++it)
-      if (!(*it)->activation) return r < (*it)->regCount ? vm.registers_[(*it)->regBase + r] : scratch = Value();
-    return scratch = Value();
+      if (!(*it)->callee) return r < (*it)->regCount ? vm.registers_[(*it)->regBase + r] : noRegister = Value();
+    return noRegister = Value();
   }
+  Value noRegister;  // what a register past every frame's reads and takes
 
   Object* ClipOrTarget(const Value& target) {
     if (target.IsObject()) return target.AsObject();
@@ -125,6 +156,7 @@ struct Interpreter {
     const std::string path = vm.ToString(target);
     Object* clip = path.empty() ? f.baseTarget : vm.ResolveTarget(f.baseTarget, path);
     if (!clip && vm.version_ <= 6) clip = vm.host_.Level(0);
+    vm.NeedLocals(f);
     f.target = clip;
     f.scope = clip && clip != f.baseTarget ? vm.heap_.New<Scope>(f.baseScope, clip, ScopeKind::Target)
                                            : f.baseScope;
@@ -166,6 +198,7 @@ struct Interpreter {
   }
 
   void DefineLocal(Str* name, const Value& v) {
+    vm.NeedLocals(f);
     for (Scope* s = f.scope; s; s = s->parent) {
       if (s->kind == ScopeKind::Local || s->kind == ScopeKind::Target) {
         if (s->object) vm.SetMember(Value::Obj(s->object), name, v);
@@ -193,6 +226,7 @@ struct Interpreter {
     Function* fn = vm.heap_.New<Function>(vm.functionProto_);
     fn->code = std::move(code);
     fn->pool = f.pool;
+    vm.NeedLocals(f);  // the function sees this frame's locals, later ones too
     fn->scope = f.scope;
     fn->target = f.baseTarget;
     Object* proto = vm.NewObject();
@@ -220,8 +254,7 @@ struct Interpreter {
   bool Unnamed(const Value& name) { return name.IsUndefined() || vm.ToStr(name)->text.empty(); }
 
   // A method call: finds where the method lives so `super` inside it looks above.
-  Value CallMethod(const Value& objValue, const Value& nameValue, const std::vector<Value>& args) {
-    const Args a(args.data(), args.size());
+  Value CallMethod(const Value& objValue, const Value& nameValue, const Args& a) {
     Object* obj = objValue.ObjectOrNull();
     const bool unnamed = Unnamed(nameValue);
     if (obj && obj->kind == Kind::Super) {
@@ -427,6 +460,11 @@ Exit Interpreter::Run(size_t begin, size_t end) {
       }
       case op::Less2: case op::Greater: {
         const Value b = Pop(), a = Pop();
+        if (a.IsNumber() && b.IsNumber()) {
+          const double x = a.AsNumber(), y = b.AsNumber();
+          Push(std::isnan(x) || std::isnan(y) ? Value() : Value::Bool(action == op::Less2 ? x < y : y < x));
+          break;
+        }
         Vm::TempRoots keep(vm, {a, b});
         const Value r = action == op::Less2 ? vm.LessThan(a, b) : vm.LessThan(b, a);
         Push(r);
@@ -513,6 +551,7 @@ Exit Interpreter::Run(size_t begin, size_t end) {
       case op::DefineLocal2: {
         Str* name = PopStr();
         Str* key = vm.Key(name);
+        vm.NeedLocals(f);
         for (Scope* s = f.scope; s; s = s->parent) {
           if (s->kind != ScopeKind::Local && s->kind != ScopeKind::Target) continue;
           // A name the prototypes already give is left as it reads.
@@ -590,16 +629,16 @@ Exit Interpreter::Run(size_t begin, size_t end) {
       // ---- Objects
       case op::NewObject: {
         Str* name = PopStr();
-        const std::vector<Value> args = PopArgs();
-        Push(vm.Construct(vm.GetVariable(f, name), Args(args.data(), args.size())));
+        const PoppedArgs args = PopArgs();
+        Push(vm.Construct(vm.GetVariable(f, name), args.View()));
         break;
       }
       case op::NewMethod: {
         const Value name = Pop();
         const Value obj = Pop();
-        const std::vector<Value> args = PopArgs();
+        const PoppedArgs args = PopArgs();
         const Value ctor = Unnamed(name) ? obj : vm.GetMember(obj, vm.Key(vm.ToStr(name)));
-        Push(vm.Construct(ctor, Args(args.data(), args.size())));
+        Push(vm.Construct(ctor, args.View()));
         if (!obj.IsObject()) {  // nothing was looked up: the script goes on whatever went
           pc = next;
           continue;
@@ -666,7 +705,7 @@ Exit Interpreter::Run(size_t begin, size_t end) {
       }
       case op::ImplementsOp: {
         Object* ctor = Pop().ObjectOrNull();
-        std::vector<Value> interfaces = PopArgs();
+        std::vector<Value> interfaces = PopArgs().ToVector();
         Object* proto = ctor ? vm.GetMember(Value::Obj(ctor), vm.names_->prototype).ObjectOrNull() : nullptr;
         if (proto) vm.DefineValue(proto, kImplements, Value::Obj(vm.NewArray(std::move(interfaces))));
         break;
@@ -692,25 +731,25 @@ Exit Interpreter::Run(size_t begin, size_t end) {
       }
       case op::CallFunction: {
         Str* name = PopStr();
-        const std::vector<Value> args = PopArgs();
+        const PoppedArgs args = PopArgs();
         Str* key = vm.Key(name);
         if (key == vm.names_->super_) {
-          Push(CallMethod(Super(), Value(), args));
+          Push(CallMethod(Super(), Value(), args.View()));
           break;
         }
         // A function found on a with-block's object or at a path's end is
         // called as that object's method.
         Object* self = f.target;
         const Value fn = vm.GetVariable(f, name, &self);
-        Push(vm.Call(fn, Value::Obj(self), Args(args.data(), args.size())));
+        Push(vm.Call(fn, Value::Obj(self), args.View()));
         break;
       }
       case op::CallMethod: {
         const Value name = Pop();
         const Value obj = Pop();
-        const std::vector<Value> args = PopArgs();
+        const PoppedArgs args = PopArgs();
         Vm::TempRoots keep(vm, {obj});
-        Push(CallMethod(obj, name, args));
+        Push(CallMethod(obj, name, args.View()));
         if (!obj.IsObject()) {  // as NewMethod
           pc = next;
           continue;
@@ -738,6 +777,7 @@ Exit Interpreter::Run(size_t begin, size_t end) {
           pc = next + size;
           continue;
         }
+        vm.NeedLocals(f);
         Scope* outer = f.scope;
         f.scope = vm.heap_.New<Scope>(outer, obj, ScopeKind::With);
         const Exit e = Run(next, next + size);
@@ -876,6 +916,7 @@ Exit Interpreter::RunTry(Operands& in, size_t next, size_t& after) {
 
   // A throw drops what the try block pushed; what it popped stays popped.
   const size_t stack = vm.stack_.size();
+  vm.NeedLocals(f);  // the scope saved here must hold the locals made inside
   const auto unwind = [&] { vm.stack_.resize(std::min(vm.stack_.size(), std::max(stack, f.stackBase))); };
   Scope* scope = f.scope;
   Object* target = f.target;
@@ -959,8 +1000,7 @@ Value Vm::ExecuteFunction(Function* fn, const Value& self, const Args& args, Obj
   f.regBase = registers_.size();
   f.regCount = code.isFunction2 ? code.registers : 4;
   registers_.resize(f.regBase + f.regCount);
-  f.activation = heap_.New<Object>(nullptr);
-  f.scope = f.baseScope = heap_.New<Scope>(fn->scope, f.activation, ScopeKind::Local);
+  f.scope = f.baseScope = fn->scope;  // the locals' scope comes with the first local
   frames_.push_back(&f);
   f.constructing = Constructing(self);
   struct Leave {
@@ -1004,18 +1044,31 @@ Value Vm::ExecuteFunction(Function* fn, const Value& self, const Args& args, Obj
       preload(op::kPreloadParent, f.target ? GetMember(Value::Obj(f.target), names_->parent) : Value());
     preload(op::kPreloadGlobal, Value::Obj(global_));
   }
-  if (f.arguments && !(flags & op::kPreloadArguments))
+  if (f.arguments && !(flags & op::kPreloadArguments)) {
+    NeedLocals(f);
     f.activation->AddOwn(names_->arguments, names_->arguments, Value::Obj(f.arguments));
+  }
   for (size_t i = 0; i < code.params.size(); ++i) {
     const FunctionCode::Param& p = code.params[i];
     if (p.reg != 0) {
       if (p.reg < f.regCount) registers_[f.regBase + p.reg] = args[i];
     } else {
+      NeedLocals(f);
       SetMember(Value::Obj(f.activation), p.name, args[i]);
     }
   }
   Interpreter{*this, f}.Run(0, f.code.size());
   return f.result;
+}
+
+// A function's locals object and its scope, made when the function first
+// defines a local, captures its scope or builds on it: most calls of code
+// that keeps its locals in registers never do. Until then, lookups through
+// the missing, empty scope would find nothing anyway.
+void Vm::NeedLocals(Frame& f) {
+  if (!f.callee || f.activation) return;
+  f.activation = heap_.New<Object>(nullptr);
+  f.scope = f.baseScope = heap_.New<Scope>(f.baseScope, f.activation, ScopeKind::Local);
 }
 
 bool Vm::InConstructor() const {

@@ -21,6 +21,7 @@ Property* Object::FindOwn(Str* key) {
 }
 
 Property& Object::AddOwn(Str* name, Str* key, const Value& v, uint16_t flags) {
+  if (props_.empty()) props_.reserve(4);  // objects seldom stop at one property: grow once
   props_.push_back(Property{name, key, v, nullptr, nullptr, flags});
   if (index_) index_->emplace(key, static_cast<uint32_t>(props_.size() - 1));
   else if (props_.size() > kIndexFrom) Reindex();
@@ -35,6 +36,13 @@ bool Object::RemoveOwn(Str* key) {
     return true;
   }
   return false;
+}
+
+void Object::SetAccessors(Property& p, Object* getter, Object* setter) {
+  p.value = Value();
+  p.getter = getter;
+  p.setter = setter;
+  hadAccessors_ = true;
 }
 
 void Object::Reindex() {

@@ -71,6 +71,10 @@ class Object : public Cell {
   // Adds a property known to be absent.
   Property& AddOwn(Str* name, Str* key, const Value& v, uint16_t flags = 0);
   bool RemoveOwn(Str* key);
+  // Makes a property virtual (addProperty). An object that never held one
+  // lets a write skip it on the prototype chain.
+  void SetAccessors(Property& p, Object* getter, Object* setter);
+  bool MayHaveAccessors() const { return hadAccessors_; }
   const std::vector<Property>& Props() const { return props_; }
   std::vector<Property>& Props() { return props_; }
 
@@ -99,6 +103,7 @@ class Object : public Cell {
  private:
   void Reindex();
   std::vector<Property> props_;
+  bool hadAccessors_ = false;
   std::unique_ptr<std::unordered_map<Str*, uint32_t>> index_;  // once there are many
 };
 

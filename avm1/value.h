@@ -15,7 +15,8 @@ class Marker;
 struct Cell {
   Cell* nextCell = nullptr;
   bool marked = false;
-  bool pinned = false;  // never collected (interned names from the movie's code)
+  bool pinned = false;  // never collected (Heap::Pin)
+  bool interned = false;  // a string the heap's table of names points at
   virtual ~Cell() = default;
   virtual void Trace(Marker&) {}
   virtual size_t Bytes() const = 0;
@@ -27,7 +28,6 @@ struct Str final : Cell {
   explicit Str(std::string t) : text(std::move(t)) {}
   std::string text;
   Str* key = nullptr;
-  bool interned = false;
   void Trace(Marker& m) override;
   size_t Bytes() const override { return sizeof(Str) + text.capacity(); }
 };

@@ -35,7 +35,7 @@ Vm::Vm(int swfVersion, Host& host, Limits limits)
 #define AVM1_NAME_INIT(field, text) names_->field = heap_.Key(heap_.Intern(text), CaseInsensitive());
   AVM1_NAMES(AVM1_NAME_INIT)
 #undef AVM1_NAME_INIT
-#define AVM1_NAME_PIN(field, text) names_->field->pinned = true;
+#define AVM1_NAME_PIN(field, text) heap_.Pin(names_->field);
   AVM1_NAMES(AVM1_NAME_PIN)
 #undef AVM1_NAME_PIN
   objectProto_ = heap_.New<Object>(nullptr);
@@ -109,9 +109,7 @@ void Vm::DefineAccessor(Object* on, std::string_view name, NativeFn get, NativeF
   Function* getter = NewNative(std::move(get));
   Function* setter = set ? NewNative(std::move(set)) : nullptr;
   DefineValue(on, name, Value(), flags);
-  Property* p = on->FindOwn(Key(name));
-  p->getter = getter;
-  p->setter = setter;
+  on->SetAccessors(*on->FindOwn(Key(name)), getter, setter);
 }
 
 Function* Vm::DefineClass(std::string_view name, NativeFn ctor, Object* prototype) {
@@ -253,6 +251,7 @@ void Vm::SetMember(const Value& target, Str* name, const Value& value) {
     }
     int depth = 0;
     for (Object* o = obj->proto; o && depth < kMaxProtoDepth; o = o->proto, ++depth) {
+      if (!o->MayHaveAccessors()) continue;
       if (Property* p = o->FindOwn(key); p && p->IsVirtual()) {
         if (p->setter) Call(Value::Obj(p->setter), Value::Obj(obj), Args(&v, 1), o);
         return;

@@ -8,6 +8,7 @@
 // stopped, the host is told through a trace line, and the movie goes on.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -190,6 +191,7 @@ class Vm {
   Value GetVariable(Frame& f, Str* name, Object** owner = nullptr);
   void SetVariable(Frame& f, Str* name, const Value& v);
   Object* DotPath(Frame& f, std::string_view path);
+  void NeedLocals(Frame& f);
   bool Lookup(Object* obj, Str* key, const Value& self, Value& out, int depth = 0);
   Object* PathStep(Object* cur, std::string_view segment);
   void TraceUncaught(const Value& v);
@@ -220,6 +222,13 @@ class Vm {
   uint64_t actionsLeft_ = 0;
   int runDepth_ = 0;      // nested top-level runs (handlers called from natives)
   int nativeDepth_ = 0;   // natives on the C++ stack: no collection meanwhile
+
+  // Strings interned from the code, by their place in it (see Interpreter::Intern).
+  struct CodeString {
+    const char* at = nullptr;
+    Str* str = nullptr;
+  };
+  std::array<CodeString, 512> codeStrings_{};
 
   std::vector<std::unique_ptr<Timer>> timers_;
   int nextTimerId_ = 1;

@@ -56,8 +56,8 @@ void InstallAsNative(Vm& vm) {
     return cls == kMathClass && index >= 0 && index < 0x10000 ? Value::Obj(mathOther) : Value();
   });
   // The table holds them outside any script object: they live as long as the VM.
-  for (const auto& [id, fn] : *table) fn->pinned = true;
-  mathOther->pinned = true;
+  for (const auto& [id, fn] : *table) vm.heap().Pin(fn);
+  vm.heap().Pin(mathOther);
 }
 
 }  // namespace avm1

@@ -32,9 +32,7 @@ Value AddProperty(Vm& vm, const Value& self, const Args& args) {
     vm.heap().Charge(sizeof(Property));
     p = &obj->AddOwn(name, key, Value());
   }
-  p->value = Value();
-  p->getter = getter;
-  p->setter = setter;
+  obj->SetAccessors(*p, getter, setter);
   return Value::Bool(true);
 }
 
