@@ -22,7 +22,6 @@
 #include "swf/displayList.h"
 #include "swf/editText.h"
 #include "swf/renderer.h"
-#include "swf/player.h"
 #include "tests/support/TempDir.h"
 
 namespace {

@@ -183,14 +183,17 @@ Family FamilyOf(std::string_view name) {
   return Family::Sans;
 }
 
-// The files, by family and style (regular, bold, italic, bold italic).
+// A style's place among a family's four files: regular, bold, italic, bold italic.
+size_t StyleIndex(bool bold, bool italic) { return (bold ? 1 : 0) + (italic ? 2 : 0); }
+
+// The files, by family and style.
 const char* FontFile(Family family, bool bold, bool italic) {
   static const char* const kFiles[3][4] = {
       {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"},
       {"DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf", "DejaVuSerif-Italic.ttf", "DejaVuSerif-BoldItalic.ttf"},
       {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSansMono-Oblique.ttf", "DejaVuSansMono-BoldOblique.ttf"},
   };
-  return kFiles[static_cast<int>(family)][(bold ? 1 : 0) + (italic ? 2 : 0)];
+  return kFiles[static_cast<int>(family)][StyleIndex(bold, italic)];
 }
 
 std::string FontPath(Family family, bool bold, bool italic) {
@@ -208,7 +211,7 @@ class DeviceFonts {
 
   // Opened on first use; null when its file cannot be read.
   GlyphFace* Face(Family family, bool bold, bool italic) {
-    const size_t index = static_cast<size_t>(family) * 4 + (bold ? 1 : 0) + (italic ? 2 : 0);
+    const size_t index = static_cast<size_t>(family) * 4 + StyleIndex(bold, italic);
     std::lock_guard<std::mutex> hold(lock_);
     if (!tried_[index]) {
       tried_[index] = true;

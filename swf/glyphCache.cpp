@@ -49,7 +49,9 @@ void SpanRecord::Replay(SpanSink& sink, int dx, int dy, int width, int height) c
   }
 }
 
-GlyphKey GlyphCache::KeyFor(const Shape& shape, const Matrix& m, bool antialias, int& wholeX, int& wholeY) {
+std::optional<GlyphKey> GlyphCache::KeyFor(const Shape& shape, const Matrix& m, bool antialias, int& wholeX,
+                                           int& wholeY) {
+  if (!(std::fabs(m.tx) < kFarOff && std::fabs(m.ty) < kFarOff)) return std::nullopt;
   const auto split = [](double at, int& whole) {
     const double floor = std::floor(at);
     int phase = static_cast<int>(std::lround((at - floor) * kPhases));

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -63,8 +64,11 @@ class GlyphCache {
   // Glyphs larger than this on the picture are drawn each time.
   static constexpr int kMaxSide = 256;
 
-  // Splits a glyph's matrix into the key and the whole pixels it is moved by.
-  static GlyphKey KeyFor(const Shape& shape, const Matrix& m, bool antialias, int& wholeX, int& wholeY);
+  // Splits a glyph's matrix into the key and the whole pixels it is moved
+  // by; none for a glyph far off the picture or at no number, which has no
+  // whole pixels to count.
+  static std::optional<GlyphKey> KeyFor(const Shape& shape, const Matrix& m, bool antialias, int& wholeX,
+                                        int& wholeY);
   // The matrix a key's coverage is made through.
   static Matrix LocalMatrix(const GlyphKey& key);
 
@@ -76,6 +80,7 @@ class GlyphCache {
     size_t operator()(const GlyphKey& key) const;
   };
   static constexpr size_t kMaxBytes = 8u << 20;  // then it starts again
+  static constexpr double kFarOff = 1 << 24;      // device pixels
 
   std::mutex lock_;  // a device font's cache serves every thread
   std::unordered_map<GlyphKey, std::shared_ptr<const GlyphCoverage>, Hash> glyphs_;

@@ -18,12 +18,17 @@ inline __m128i Scale16(__m128i v, __m128i k) {
   return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
 }
 
+// A premultiplied source over two pixels on 16-bit lanes, `keep` being 255
+// minus the source's alpha: Over(), each byte wrapping as Over's does.
+inline __m128i SourceOver16(__m128i source, __m128i pixels, __m128i keep) {
+  return _mm_and_si128(_mm_add_epi16(source, Scale16(pixels, keep)), _mm_set1_epi16(255));
+}
+
 // Over() for two pixels on 16-bit lanes, each under its coverage k.
 inline __m128i Over16(__m128i pixels, __m128i colour, __m128i k) {
   const __m128i source = Scale16(colour, k);
   const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(source, 0xff), 0xff);
-  const __m128i under = Scale16(pixels, _mm_sub_epi16(_mm_set1_epi16(255), alpha));
-  return _mm_and_si128(_mm_add_epi16(source, under), _mm_set1_epi16(255));  // each byte wraps, as Over's
+  return SourceOver16(source, pixels, _mm_sub_epi16(_mm_set1_epi16(255), alpha));
 }
 #endif
 
@@ -210,11 +215,9 @@ void Painter::RunOfSolid(uint8_t* pixels, int count, uint8_t coverage) const {
   const __m128i keep = _mm_set1_epi16(static_cast<int16_t>(255 - (colour >> 24)));
   for (; i + 4 <= count; i += 4) {
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i * 4));
-    const __m128i low = _mm_add_epi16(source, Scale16(_mm_unpacklo_epi8(d, zero), keep));
-    const __m128i high = _mm_add_epi16(source, Scale16(_mm_unpackhi_epi8(d, zero), keep));
-    const __m128i bytes = _mm_set1_epi16(255);  // each byte wraps, as Over's
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i * 4),
-                     _mm_packus_epi16(_mm_and_si128(low, bytes), _mm_and_si128(high, bytes)));
+    const __m128i low = SourceOver16(source, _mm_unpacklo_epi8(d, zero), keep);
+    const __m128i high = SourceOver16(source, _mm_unpackhi_epi8(d, zero), keep);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i * 4), _mm_packus_epi16(low, high));
   }
 #endif
   for (; i < count; ++i) Over(pixels + i * 4, colour);

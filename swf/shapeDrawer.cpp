@@ -4,11 +4,6 @@
 #include <cmath>
 
 namespace swf {
-namespace {
-
-constexpr double kFarOff = 1 << 24;  // device pixels
-
-}  // namespace
 
 void ShapeDrawer::Draw(const Shape& shape, const Matrix& m, const ColorTransform& cx, const ShapeTarget& target,
                        const Rgba* colourOverride, const BitmapLookup& bitmaps) {
@@ -58,21 +53,16 @@ void ShapeDrawer::ForEachStyle(const Shape& shape, const Matrix& m, OnFill onFil
 
 void ShapeDrawer::DrawGlyph(const Shape& glyph, const Matrix& m, const ColorTransform& cx, const ShapeTarget& target,
                             Rgba colour, GlyphCache& cache) {
-  // Far off the picture, or not a number: no whole pixels to count it in.
-  if (!(std::fabs(m.tx) < kFarOff && std::fabs(m.ty) < kFarOff)) {
+  int wholeX = 0, wholeY = 0;
+  const std::optional<GlyphKey> key = GlyphCache::KeyFor(glyph, m, target.antialias, wholeX, wholeY);
+  std::shared_ptr<const GlyphCoverage> coverage = key ? cache.Find(*key) : nullptr;
+  if (key && !coverage) {
+    coverage = RecordGlyph(*key);
+    if (coverage) cache.Store(*key, coverage);
+  }
+  if (!coverage) {
     Draw(glyph, m, cx, target, &colour, nullptr);
     return;
-  }
-  int wholeX = 0, wholeY = 0;
-  const GlyphKey key = GlyphCache::KeyFor(glyph, m, target.antialias, wholeX, wholeY);
-  std::shared_ptr<const GlyphCoverage> coverage = cache.Find(key);
-  if (!coverage) {
-    coverage = RecordGlyph(key);
-    if (!coverage) {
-      Draw(glyph, m, cx, target, &colour, nullptr);
-      return;
-    }
-    cache.Store(key, coverage);
   }
   Image& pic = *target.picture;
   const int dx = wholeX + coverage->originX, dy = wholeY + coverage->originY;

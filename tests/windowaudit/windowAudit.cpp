@@ -291,15 +291,20 @@ bool StandsOut(COLORREF colour, COLORREF background) {
          150;
 }
 
+// Some text is drawn: a dot of a letter at least stands out from the background.
+template <typename PixelAt>
+bool ShowsText(int width, int height, COLORREF background, PixelAt pixelAt) {
+  int marks = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) marks += StandsOut(pixelAt(x, y), background) ? 1 : 0;
+  return marks >= 4;
+}
+
 bool DrawsItsCaption(HWND hwnd) {
-  const COLORREF background = ExpectedBackground(hwnd);
   const Capture picture(hwnd);
   RECT c{};
   GetClientRect(hwnd, &c);
-  int marks = 0;
-  for (int y = 0; y < c.bottom; ++y)
-    for (int x = 0; x < c.right; ++x) marks += StandsOut(picture.At(x, y), background) ? 1 : 0;
-  return marks >= 4;  // a dot of a letter at least
+  return ShowsText(c.right, c.bottom, ExpectedBackground(hwnd), [&](int x, int y) { return picture.At(x, y); });
 }
 
 bool Enabled(HWND hwnd, HWND root) {
@@ -460,14 +465,14 @@ void LookAtMenu(HWND menuWindow, PopupLook& look) {
   for (int i = 0; i < count; ++i) {
     MENUITEMINFOA info{};
     info.cbSize = sizeof info;
-    info.fMask = MIIM_FTYPE | MIIM_STATE;
+    info.fMask = MIIM_FTYPE;
     RECT entry{};
     if (!GetMenuItemInfoA(menu, i, TRUE, &info) || (info.fType & MFT_SEPARATOR) ||
         !GetMenuItemRect(nullptr, menu, i, &entry))
       continue;
-    const std::vector<COLORREF> pixels = OnScreen(entry);
-    const COLORREF back = pixels.empty() ? CLR_INVALID : pixels.back();
-    if (std::count_if(pixels.begin(), pixels.end(), [&](COLORREF c) { return StandsOut(c, back); }) < 4)
+    const Capture picture(entry);
+    const COLORREF back = picture.At(picture.Width() - 1, picture.Height() - 1);
+    if (!ShowsText(picture.Width(), picture.Height(), back, [&](int x, int y) { return picture.At(x, y); }))
       look.findings.push_back("entry " + std::to_string(i + 1) + " shows nothing of its caption");
   }
 }
