@@ -34,17 +34,19 @@ Box BoxOf(double amount, double scale) {
 }
 
 // One box pass along `count` values `stride` apart, outside counting as
-// zero. `line` is scratch.
+// zero. `line` is scratch: the values with zeros either side, as far as the
+// window looks past the ends.
 void BoxLine(uint8_t* values, size_t count, size_t stride, const Box& box, std::vector<uint8_t>& line) {
-  line.resize(count);
-  for (size_t i = 0; i < count; ++i) line[i] = values[i * stride];
-  const long n = static_cast<long>(count), total = box.Total();
-  const auto at = [&](long i) -> long { return i >= 0 && i < n ? line[i] : 0; };
+  const long n = static_cast<long>(count), pad = box.reach + 2, total = box.Total();
+  line.assign(count + 2 * pad, 0);
+  uint8_t* const in = line.data() + pad;
+  for (long i = 0; i < n; ++i) in[i] = values[i * stride];
   long inner = 0;  // the whole pixels of the window
-  for (long i = 0; i < box.reach && i < n; ++i) inner += line[i];
+  for (long i = 0; i < box.reach && i < n; ++i) inner += in[i];
   for (long i = 0; i < n; ++i) {
-    inner += at(i + box.reach) - at(i - box.reach - 1);
-    const long edges = at(i - box.reach - 1) + at(i + box.reach + 1);
+    const long ahead = i + box.reach, behind = i - box.reach - 1;
+    inner += in[ahead] - in[behind];
+    const long edges = in[behind] + in[ahead + 1];
     values[i * stride] = static_cast<uint8_t>((256 * inner + box.edge * edges + total / 2) / total);
   }
 }
@@ -108,28 +110,29 @@ Placement PlacementOf(const Filter& f) {
 // Puts `effect` (premultiplied, one word a pixel) with the object; an
 // outer effect with the object hidden is the whole effect alone.
 void Compose(Image& layer, const std::vector<uint32_t>& effect, const Filter& f, Placement where) {
-  for (size_t i = 0; i < effect.size(); ++i) {
-    uint8_t* p = &layer.rgba[i * 4];
-    const uint32_t object = Load(p), alpha = object >> 24;
-    const uint32_t e = effect[i];
-    switch (where) {
-      case Placement::Inner:
-        if (f.knockout) Store(p, Scale(e, alpha));
-        else Over(p, Scale(e, alpha));
-        break;
-      case Placement::Outer:
-        if (f.knockout) {
-          Store(p, Scale(e, 255 - alpha));
-        } else {
+  // The choice is made once; the loop runs a plain step.
+  const auto each = [&](auto step) {
+    for (size_t i = 0; i < effect.size(); ++i) step(&layer.rgba[i * 4], effect[i]);
+  };
+  switch (where) {
+    case Placement::Inner:
+      if (f.knockout) each([](uint8_t* p, uint32_t e) { Store(p, Scale(e, p[3])); });
+      else each([](uint8_t* p, uint32_t e) { Over(p, Scale(e, p[3])); });
+      break;
+    case Placement::Outer:
+      if (f.knockout) each([](uint8_t* p, uint32_t e) { Store(p, Scale(e, 255 - p[3])); });
+      else if (f.hideObject) each([](uint8_t* p, uint32_t e) { Store(p, e); });
+      else
+        each([](uint8_t* p, uint32_t e) {
+          const uint32_t object = Load(p);
           Store(p, e);
-          if (!f.hideObject) Over(p, object);
-        }
-        break;
-      case Placement::Full:
-        if (f.knockout) Store(p, e);
-        else Over(p, e);
-        break;
-    }
+          Over(p, object);
+        });
+      break;
+    case Placement::Full:
+      if (f.knockout) each([](uint8_t* p, uint32_t e) { Store(p, e); });
+      else each([](uint8_t* p, uint32_t e) { Over(p, e); });
+      break;
   }
 }
 
@@ -240,7 +243,49 @@ void ColourMatrix(Image& layer, const Filter& f) {
   }
 }
 
+// The pixels a blur spreads a value each side, over all its passes.
+int BlurReach(double amount, double scale, int passes) {
+  const Box box = BoxOf(amount, scale);
+  return static_cast<int>(std::min<long>((box.reach + (box.edge > 0)) * std::max(passes, 0), 1 << 20));
+}
+
+// The colour a gradient filter gives where its amount is `amount` (0 for a
+// glow far from the object, 128 for a flat bevel).
+uint32_t GradientAt(const Filter& f, int amount) {
+  uint32_t lut[256];
+  BuildGradientTable(Gradient{0, 0, 0, f.gradient}, ColorTransform{}, lut);
+  return lut[amount];
+}
+
 }  // namespace
+
+bool FilterReach(const Filter& f, double scale, int& across, int& down) {
+  across = down = 0;
+  int dx = 0, dy = 0;
+  switch (f.kind) {
+    case FilterKind::ColourMatrix:
+      return f.matrix[19] < 0.5f;  // no alpha added to clear pixels
+    case FilterKind::Convolution:
+      // Clear pixels stay clear when what lies past the edges is clear too
+      // and the bias adds no alpha.
+      if (!(f.clamp || f.colour.a == 0) || !(f.preserveAlpha || f.bias < 0.5f)) return false;
+      across = std::clamp(f.columns, 0, kMaxKernelSide) / 2;
+      down = std::clamp(f.rows, 0, kMaxKernelSide) / 2;
+      return true;
+    case FilterKind::GradientGlow:
+      if (PlacementOf(f) != Placement::Inner && GradientAt(f, 0) >> 24 != 0) return false;
+      break;
+    case FilterKind::GradientBevel:
+      if (PlacementOf(f) != Placement::Inner && GradientAt(f, 128) >> 24 != 0) return false;
+      break;
+    default:
+      break;
+  }
+  if (f.kind != FilterKind::Glow && f.kind != FilterKind::Blur) Offset(f, scale, dx, dy);
+  across = std::abs(dx) + BlurReach(f.blurX, scale, f.passes);
+  down = std::abs(dy) + BlurReach(f.blurY, scale, f.passes);
+  return true;
+}
 
 void ApplyFilter(Image& layer, const Filter& filter, double scale) {
   if (layer.width <= 0 || layer.height <= 0) return;

@@ -10,4 +10,10 @@ namespace swf {
 // (filter sizes are in stage pixels).
 void ApplyFilter(Image& layer, const Filter& filter, double scale);
 
+// How many device pixels past the object's pixels `filter` can reach each
+// side; false when it may colour clear pixels anywhere (a colour matrix that
+// adds alpha, a gradient whose flat colour shows), so that the whole layer
+// is filtered.
+bool FilterReach(const Filter& filter, double scale, int& across, int& down);
+
 }  // namespace swf

@@ -176,7 +176,12 @@ uint32_t Painter::Sample(double x, double y) const {
   return paint_.lut[std::clamp(static_cast<int>(t * 255 + 0.5), 0, 255)];
 }
 
+void Painter::Mark(int y, int x0, int x1) {
+  if (drawn_) drawn_->Add(PixelBox{std::max(x0, 0), std::max(y, 0), std::min(x1, target_.width), std::min(y + 1, target_.height)});
+}
+
 void Painter::Span(int y, int x0, int x1, const uint8_t* coverage) {
+  Mark(y, x0, x1);
   if (paint_.kind != FillKind::Solid || mask_) {
     Blend(y, x0, x1, [coverage, x0](int x) { return coverage[x - x0]; });
     return;
@@ -188,6 +193,7 @@ void Painter::Span(int y, int x0, int x1, const uint8_t* coverage) {
 }
 
 void Painter::Run(int y, int x0, int x1, uint8_t coverage) {
+  Mark(y, x0, x1);
   if (paint_.kind != FillKind::Solid || mask_) {
     Blend(y, x0, x1, [coverage](int) { return coverage; });
     return;
@@ -257,6 +263,18 @@ void Painter::Blend(int y, int x0, int x1, CoverageAt coverageAt) {
 
 void TransformColours(Image& picture, const ColorTransform& cx) {
   for (size_t i = 0; i < picture.rgba.size(); i += 4) Store(&picture.rgba[i], Transformed(Load(&picture.rgba[i]), cx));
+}
+
+Image Cropped(const Image& picture, const PixelBox& box) {
+  Image part;
+  part.width = box.Width();
+  part.height = box.Height();
+  part.rgba.resize(part.Pixels() * 4);
+  const size_t rowBytes = static_cast<size_t>(part.width) * 4;
+  for (int y = 0; y < part.height; ++y)
+    std::memcpy(&part.rgba[y * rowBytes], &picture.rgba[(static_cast<size_t>(box.y0 + y) * picture.width + box.x0) * 4],
+                rowBytes);
+  return part;
 }
 
 void MaskSink::Run(int y, int x0, int x1, uint8_t coverage) {

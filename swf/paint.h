@@ -30,9 +30,12 @@ struct Paint {
 // Builds a gradient's colour table, colour transform applied.
 void BuildGradientTable(const Gradient& gradient, const ColorTransform& cx, uint32_t lut[256]);
 
+// Paints spans onto a picture; `drawn`, when given, grows to hold every
+// pixel painted.
 class Painter : public SpanSink {
  public:
-  Painter(Image& target, const Paint& paint, const uint8_t* mask) : target_(target), paint_(paint), mask_(mask) {}
+  Painter(Image& target, const Paint& paint, const uint8_t* mask, PixelBox* drawn = nullptr)
+      : target_(target), paint_(paint), mask_(mask), drawn_(drawn) {}
   void Span(int y, int x0, int x1, const uint8_t* coverage) override;
   void Run(int y, int x0, int x1, uint8_t coverage) override;
 
@@ -40,11 +43,13 @@ class Painter : public SpanSink {
   template <typename CoverageAt>
   void Blend(int y, int x0, int x1, CoverageAt coverageAt);
   void RunOfSolid(uint8_t* pixels, int count, uint8_t coverage) const;
+  void Mark(int y, int x0, int x1);
   uint32_t Sample(double x, double y) const;
   uint32_t SampleBitmap(double x, double y) const;
   Image& target_;
   const Paint& paint_;
   const uint8_t* mask_;
+  PixelBox* drawn_;
 };
 
 // Writes coverage into a mask (max of what is there), for clip layers.
@@ -62,7 +67,13 @@ class MaskSink : public SpanSink {
 // A colour transform on every pixel of a picture, on straight colour.
 void TransformColours(Image& picture, const ColorTransform& cx);
 
-// Puts `layer` onto `below` with a blend mode, through an optional mask.
-void BlendLayer(Image& below, const Image& layer, BlendMode mode, const uint8_t* mask);
+// The part of `picture` inside `box` (which lies within it).
+Image Cropped(const Image& picture, const PixelBox& box);
+
+// Puts the `part` of `layer` onto `below` with a blend mode, through an
+// optional mask of `below`'s size; the layer's top left corner lies at `x`,
+// `y` of `below`.
+void BlendLayer(Image& below, const Image& layer, const PixelBox& part, int x, int y, BlendMode mode,
+                const uint8_t* mask);
 
 }  // namespace swf

@@ -18,6 +18,27 @@ struct Image {
   size_t Pixels() const { return static_cast<size_t>(width) * height; }
 };
 
+// A box of whole pixels, x1 and y1 past its last column and row.
+struct PixelBox {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+  bool Empty() const { return x0 >= x1 || y0 >= y1; }
+  int Width() const { return x1 - x0; }
+  int Height() const { return y1 - y0; }
+  void Add(const PixelBox& b) {
+    if (b.Empty()) return;
+    if (Empty()) {
+      *this = b;
+      return;
+    }
+    x0 = std::min(x0, b.x0), y0 = std::min(y0, b.y0), x1 = std::max(x1, b.x1), y1 = std::max(y1, b.y1);
+  }
+  // Grown by `across` and `down` each side, kept within a w x h picture.
+  PixelBox Grown(int across, int down, int w, int h) const {
+    return {std::max(0, x0 - across), std::max(0, y0 - down), std::min(w, x1 + across), std::min(h, y1 + down)};
+  }
+};
+
 static_assert(std::endian::native == std::endian::little);
 
 // v / 255, rounded, for v in 0 .. 255 * 255.
@@ -63,6 +84,14 @@ inline uint32_t Load(const uint8_t* p) {
   uint32_t v;
   std::memcpy(&v, p, 4);
   return v;
+}
+
+// Whether the four pixels from `p` are all clear.
+inline bool ClearQuad(const uint8_t* p) {
+  uint64_t a, b;
+  std::memcpy(&a, p, 8);
+  std::memcpy(&b, p + 8, 8);
+  return (a | b) == 0;
 }
 
 inline void Store(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }

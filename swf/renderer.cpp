@@ -17,6 +17,7 @@ struct Renderer::Context {
   double stageScale = 1;  // device pixels per stage pixel
   int clipLayers = 0;     // open at this moment
   int layers = 0;         // drawing inside this many layers of blend modes and filters
+  PixelBox* drawn = nullptr;  // drawing into a layer: grows to hold what is drawn
 };
 
 Renderer::Renderer(std::shared_ptr<const Document> document) : doc_(std::move(document)) {}
@@ -132,24 +133,63 @@ void Renderer::DrawInstance(const DisplayObject& inst, const Matrix& parent, con
   if (onParent && ctx.layers == 0 && !ctx.maskOut) return;
   const bool blends = inst.blend != BlendMode::Normal;
   if ((blends || !inst.filters.empty()) && !ctx.maskOut && ctx.layers < kMaxLayers) {
-    Image& pic = *ctx.picture;
-    Image layer;
-    layer.width = pic.width;
-    layer.height = pic.height;
-    layer.rgba.assign(pic.rgba.size(), 0);
-    Context inner = ctx;
-    inner.picture = &layer;
-    ++inner.layers;
-    // Filters work on the object as drawn; its colour transform then takes
-    // what they made too (a black glow under a red tint shows red).
-    const bool filtered = !inst.filters.empty();
-    DrawContent(inst, m, filtered ? ColorTransform{} : cx, inner, nullptr, level);
-    for (const Filter& filter : inst.filters) ApplyFilter(layer, filter, ctx.stageScale);
-    if (filtered && !cx.IsIdentity()) TransformColours(layer, cx);
-    BlendLayer(pic, layer, inst.blend, mask);
+    DrawLayer(inst, m, cx, ctx, mask, level);
     return;
   }
   DrawContent(inst, m, cx, ctx, mask, level);
+}
+
+namespace {
+
+// Whether filters and a colour transform leave clear pixels clear, and so
+// reach no further than `across` and `down` pixels past what was drawn.
+bool LayerReach(const std::vector<Filter>& filters, const ColorTransform& cx, double scale, int& across,
+                       int& down) {
+  across = down = 0;
+  for (const Filter& filter : filters) {
+    int x = 0, y = 0;
+    if (!FilterReach(filter, scale, x, y)) return false;
+    across = std::min(across + x, kMaxPictureSide);
+    down = std::min(down + y, kMaxPictureSide);
+  }
+  return cx.Apply(Rgba{0, 0, 0, 0}).a == 0;
+}
+
+}  // namespace
+
+void Renderer::DrawLayer(const DisplayObject& inst, const Matrix& m, const ColorTransform& cx, Context& ctx,
+                         const uint8_t* mask, int level) {
+  Image& pic = *ctx.picture;
+  Image layer;
+  layer.width = pic.width;
+  layer.height = pic.height;
+  layer.rgba.assign(pic.rgba.size(), 0);
+  PixelBox drawn;
+  Context inner = ctx;
+  inner.picture = &layer;
+  inner.drawn = &drawn;
+  ++inner.layers;
+  // Filters work on the object as drawn; its colour transform then takes
+  // what they made too (a black glow under a red tint shows red).
+  const bool filtered = !inst.filters.empty();
+  DrawContent(inst, m, filtered ? ColorTransform{} : cx, inner, nullptr, level);
+  // Clear pixels change nothing below, so only what was drawn is blended
+  // and filtered, with as far as the filters reach from it; unless they may
+  // colour clear pixels anywhere.
+  PixelBox box = drawn;
+  if (filtered) {
+    int across = 0, down = 0;
+    if (LayerReach(inst.filters, cx, ctx.stageScale, across, down)) box = drawn.Grown(across, down, pic.width, pic.height);
+    else box = PixelBox{0, 0, pic.width, pic.height};
+    if (box.Empty()) return;
+    if (box.Width() < pic.width || box.Height() < pic.height) layer = Cropped(layer, box);
+    for (const Filter& filter : inst.filters) ApplyFilter(layer, filter, ctx.stageScale);
+    if (!cx.IsIdentity()) TransformColours(layer, cx);
+    BlendLayer(pic, layer, PixelBox{0, 0, layer.width, layer.height}, box.x0, box.y0, inst.blend, mask);
+  } else {
+    BlendLayer(pic, layer, box, 0, 0, inst.blend, mask);
+  }
+  if (ctx.drawn) ctx.drawn->Add(box);
 }
 
 void Renderer::DrawContent(const DisplayObject& inst, const Matrix& m, const ColorTransform& cx, Context& ctx,
@@ -254,7 +294,7 @@ void Renderer::FillBounds(const DisplayObject& inst, const Matrix& m, Rgba colou
 }
 
 ShapeTarget Renderer::TargetOf(const Context& ctx, const uint8_t* mask) {
-  return ShapeTarget{ctx.picture, ctx.maskOut, mask, ctx.antialias, ctx.antialias, ctx.stageScale};
+  return ShapeTarget{ctx.picture, ctx.maskOut, mask, ctx.antialias, ctx.antialias, ctx.stageScale, ctx.drawn};
 }
 
 void Renderer::DrawShape(const Shape& shape, const Matrix& m, const ColorTransform& cx, Context& ctx,

@@ -54,6 +54,8 @@ class Renderer {
                 int level);
   void DrawInstance(const DisplayObject& inst, const Matrix& m, const ColorTransform& cx, Context& ctx,
                     const uint8_t* mask, int level);
+  void DrawLayer(const DisplayObject& inst, const Matrix& m, const ColorTransform& cx, Context& ctx,
+                 const uint8_t* mask, int level);
   void DrawContent(const DisplayObject& inst, const Matrix& m, const ColorTransform& cx, Context& ctx,
                    const uint8_t* mask, int level);
   void DrawShape(const Shape& shape, const Matrix& m, const ColorTransform& cx, Context& ctx, const uint8_t* mask,

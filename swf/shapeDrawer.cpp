@@ -75,7 +75,7 @@ void ShapeDrawer::DrawGlyph(const Shape& glyph, const Matrix& m, const ColorTran
   if (c.a == 0) return;
   swf::Paint paint;
   paint.SetColour(c);
-  Painter painter(pic, paint, target.mask);
+  Painter painter(pic, paint, target.mask, target.drawn);
   coverage->spans.Replay(painter, dx, dy, pic.width, pic.height);
 }
 
@@ -196,7 +196,7 @@ void ShapeDrawer::Fill(const FillStyle& fill, bool nonZero, const Matrix* transf
   }
   swf::Paint paint;
   if (!PaintFor(fill, m, cx, target, colourOverride, bitmaps, paint)) return;
-  Painter painter(pic, paint, target.mask);
+  Painter painter(pic, paint, target.mask, target.drawn);
   raster_.Fill(nonZero, painter);
 }
 

@@ -24,6 +24,7 @@ struct ShapeTarget {
   bool antialias = true;
   bool smoothBitmaps = true;
   double stageScale = 1;  // device pixels per stage pixel
+  PixelBox* drawn = nullptr;  // when set, grows to hold what is painted
 };
 
 using BitmapLookup = std::function<const Image*(uint16_t id)>;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "swf/filters.h"
+#include "swf/paint.h"
 
 namespace {
 
@@ -218,4 +219,77 @@ TEST(SwfFilters, AConvolutionWeighsTheNeighboursAndKeepsWithinItsBounds) {
   EXPECT_EQ(outside.rgba[(15 * kSide) * 4 + 2], 85);
   const swf::Image huge = convolve(std::vector<float>(16 * 16, 1), 16, true);
   EXPECT_EQ(huge.rgba, Square(10, 20).rgba) << "a kernel past 15 a side is not drawn";
+}
+
+// What a filter's reach promises: filtering only the object's box grown by
+// the reach gives the pixels filtering the whole layer gives, and leaves
+// everything outside that box clear. A filter that may colour clear pixels
+// anywhere says so instead.
+TEST(SwfFilters, AFilterReachesNoFurtherThanItSays) {
+  const auto make = [](swf::FilterKind kind, auto adjust) {
+    swf::Filter f = kind == swf::FilterKind::Bevel || kind == swf::FilterKind::GradientBevel
+                        ? Bevel(kind, false, false)
+                        : Shadow(3, 0.7);
+    f.kind = kind;
+    f.blurX = 4.5;
+    f.blurY = 3;
+    f.passes = 2;
+    adjust(f);
+    return f;
+  };
+  const auto same = [](swf::Filter&) {};
+  struct Case {
+    const char* name;
+    swf::Filter filter;
+    bool reaches;
+  };
+  const Case cases[] = {
+      {"blur", make(swf::FilterKind::Blur, same), true},
+      {"drop shadow at an angle", make(swf::FilterKind::DropShadow, same), true},
+      {"inner knockout shadow", make(swf::FilterKind::DropShadow, [](swf::Filter& f) { f.inner = f.knockout = true; }), true},
+      {"glow", make(swf::FilterKind::Glow, same), true},
+      {"bevel", make(swf::FilterKind::Bevel, same), true},
+      {"gradient bevel, clear when flat", make(swf::FilterKind::GradientBevel, same), true},
+      {"gradient bevel, coloured when flat",
+       make(swf::FilterKind::GradientBevel, [](swf::Filter& f) { f.gradient[1].colour.a = 255; }), false},
+      {"gradient glow from clear", make(swf::FilterKind::GradientGlow,
+                                        [](swf::Filter& f) { f.gradient = {{0, {0, 0, 255, 0}}, {255, {0, 0, 255, 255}}}; }),
+       true},
+      {"gradient glow from blue", make(swf::FilterKind::GradientGlow,
+                                       [](swf::Filter& f) { f.gradient = {{0, {0, 0, 255, 9}}, {255, {0, 0, 255, 255}}}; }),
+       false},
+      {"colour matrix", make(swf::FilterKind::ColourMatrix, [](swf::Filter& f) { f.matrix[0] = f.matrix[18] = 1; }), true},
+      {"colour matrix adding alpha", make(swf::FilterKind::ColourMatrix, [](swf::Filter& f) { f.matrix[19] = 40; }), false},
+      {"clamped convolution", make(swf::FilterKind::Convolution,
+                                   [](swf::Filter& f) {
+                                     f.columns = 5, f.rows = 3, f.kernel.assign(15, 1), f.divisor = 15, f.clamp = true;
+                                   }),
+       true},
+      {"convolution past blue edges", make(swf::FilterKind::Convolution,
+                                           [](swf::Filter& f) {
+                                             f.columns = f.rows = 3, f.kernel.assign(9, 1), f.clamp = false;
+                                             f.colour = swf::Rgba{0, 0, 255, 255};
+                                           }),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int across = -1, down = -1;
+    ASSERT_EQ(swf::FilterReach(c.filter, 1, across, down), c.reaches);
+    if (!c.reaches) continue;
+    swf::Image whole = Square(17, 23);
+    const swf::PixelBox box = swf::PixelBox{17, 17, 23, 23}.Grown(across, down, kSide, kSide);
+    ASSERT_FALSE(box.Width() == kSide && box.Height() == kSide) << "the case shows nothing";
+    swf::Image part = swf::Cropped(whole, box);
+    swf::ApplyFilter(whole, c.filter, 1);
+    swf::ApplyFilter(part, c.filter, 1);
+    const auto pixel = [](const swf::Image& image, int x, int y) {
+      return swf::Load(&image.rgba[(static_cast<size_t>(y) * image.width + x) * 4]);
+    };
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x) {
+        const bool inside = x >= box.x0 && x < box.x1 && y >= box.y0 && y < box.y1;
+        ASSERT_EQ(pixel(whole, x, y), inside ? pixel(part, x - box.x0, y - box.y0) : 0u) << x << ", " << y;
+      }
+  }
 }
