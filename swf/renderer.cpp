@@ -202,7 +202,7 @@ void Renderer::DrawContent(const DisplayObject& inst, const Matrix& m, const Col
   const Character& ch = *inst.ch;
   switch (ch.kind) {
     case CharacterKind::Shape:
-      DrawShape(*ch.shape, m, cx, ctx, mask, nullptr);
+      DrawShape(*ch.shape, m, cx, ctx, mask, nullptr, &stillShapes_);
       break;
     case CharacterKind::Morph:
       DrawShape(Morph(inst.id, *ch.morph, inst.ratio), m, cx, ctx, mask, nullptr);
@@ -298,8 +298,8 @@ ShapeTarget Renderer::TargetOf(const Context& ctx, const uint8_t* mask) {
 }
 
 void Renderer::DrawShape(const Shape& shape, const Matrix& m, const ColorTransform& cx, Context& ctx,
-                         const uint8_t* mask, const Rgba* colourOverride) {
-  shapes_.Draw(shape, m, cx, TargetOf(ctx, mask), colourOverride, [this](uint16_t id) { return Bitmap(id); });
+                         const uint8_t* mask, const Rgba* colourOverride, ShapeCache* cache) {
+  shapes_.Draw(shape, m, cx, TargetOf(ctx, mask), colourOverride, [this](uint16_t id) { return Bitmap(id); }, cache);
 }
 
 const Image* Renderer::VideoFrame(uint16_t id, const VideoStream& video, int frame) {

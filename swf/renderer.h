@@ -59,7 +59,7 @@ class Renderer {
   void DrawContent(const DisplayObject& inst, const Matrix& m, const ColorTransform& cx, Context& ctx,
                    const uint8_t* mask, int level);
   void DrawShape(const Shape& shape, const Matrix& m, const ColorTransform& cx, Context& ctx, const uint8_t* mask,
-                 const Rgba* colourOverride);
+                 const Rgba* colourOverride, ShapeCache* cache = nullptr);
   struct Box {  // device pixels
     double x0 = 1, y0 = 1, x1 = 0, y1 = 0;
     bool Empty() const { return x0 > x1 || y0 > y1; }
@@ -90,6 +90,7 @@ class Renderer {
   std::unordered_map<uint16_t, std::unique_ptr<VideoDecoder>> videos_;
   ShapeDrawer shapes_;
   GlyphCache glyphs_;  // of the movie's own fonts
+  ShapeCache stillShapes_;  // of the movie's shape characters, which never change
 };
 
 }  // namespace swf

@@ -6,14 +6,31 @@
 namespace swf {
 
 void ShapeDrawer::Draw(const Shape& shape, const Matrix& m, const ColorTransform& cx, const ShapeTarget& target,
-                       const Rgba* colourOverride, const BitmapLookup& bitmaps) {
+                       const Rgba* colourOverride, const BitmapLookup& bitmaps, ShapeCache* cache) {
+  ShapeKey key;
+  ShapeCoverage steps;
+  bool keep = false;
+  if (cache) {
+    key = ShapeKey{&shape, m, target.picture->width, target.picture->height, target.antialias, target.stageScale};
+    if (const ShapeCoverage* kept = cache->Find(key)) {
+      for (const ShapeStep& step : *kept) PaintSpans(*step.fill, step.spans, m, cx, target, colourOverride, bitmaps);
+      return;
+    }
+    keep = cache->Sighted(key);
+  }
+  // Each fill and line goes to the picture, and into `steps` when kept.
+  const auto fill = [&](const FillStyle& style, bool nonZero, const Matrix* transform) {
+    SpanRecord* record = nullptr;
+    if (keep) record = &steps.emplace_back(ShapeStep{&style, nonZero, {}}).spans;
+    Fill(style, nonZero, transform, m, cx, target, colourOverride, bitmaps, record);
+  };
   ForEachStyle(
-      shape, m,
-      [&](const FillStyle& fill) { Fill(fill, shape.nonZero, nullptr, m, cx, target, colourOverride, bitmaps); },
+      shape, m, [&](const FillStyle& style) { fill(style, shape.nonZero, nullptr); },
       [&](const LineStyle& style, const std::vector<uint32_t>& paths) {
         const bool local = StrokeLine(shape, style, paths, m, target.stageScale);
-        Fill(style.fill, true, local ? &m : nullptr, m, cx, target, colourOverride, bitmaps);
+        fill(style.fill, true, local ? &m : nullptr);
       });
+  if (keep) cache->Store(key, std::move(steps));
 }
 
 // Layer by layer, each fill style with path_ holding its edges through `m`,
@@ -184,11 +201,16 @@ bool ShapeDrawer::StrokeLine(const Shape& shape, const LineStyle& style, const s
 
 void ShapeDrawer::Fill(const FillStyle& fill, bool nonZero, const Matrix* transform, const Matrix& m,
                        const ColorTransform& cx, const ShapeTarget& target, const Rgba* colourOverride,
-                       const BitmapLookup& bitmaps) {
+                       const BitmapLookup& bitmaps, SpanRecord* record) {
   Image& pic = *target.picture;
   raster_.Reset(pic.width, pic.height, target.antialias);
   raster_.Add(path_, transform);
   if (raster_.Empty()) return;
+  if (record) {
+    raster_.Fill(nonZero, *record);
+    PaintSpans(fill, *record, m, cx, target, colourOverride, bitmaps);
+    return;
+  }
   if (target.maskOut) {
     MaskSink sink(*target.maskOut, pic.width);
     raster_.Fill(nonZero, sink);
@@ -198,6 +220,20 @@ void ShapeDrawer::Fill(const FillStyle& fill, bool nonZero, const Matrix* transf
   if (!PaintFor(fill, m, cx, target, colourOverride, bitmaps, paint)) return;
   Painter painter(pic, paint, target.mask, target.drawn);
   raster_.Fill(nonZero, painter);
+}
+
+void ShapeDrawer::PaintSpans(const FillStyle& fill, const SpanRecord& spans, const Matrix& m, const ColorTransform& cx,
+                             const ShapeTarget& target, const Rgba* colourOverride, const BitmapLookup& bitmaps) {
+  Image& pic = *target.picture;
+  if (target.maskOut) {
+    MaskSink sink(*target.maskOut, pic.width);
+    spans.Replay(sink, 0, 0, pic.width, pic.height);
+    return;
+  }
+  swf::Paint paint;
+  if (!PaintFor(fill, m, cx, target, colourOverride, bitmaps, paint)) return;
+  Painter painter(pic, paint, target.mask, target.drawn);
+  spans.Replay(painter, 0, 0, pic.width, pic.height);
 }
 
 // False where the fill shows nothing.

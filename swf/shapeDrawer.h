@@ -11,6 +11,7 @@
 #include "swf/paint.h"
 #include "swf/path.h"
 #include "swf/raster.h"
+#include "swf/shapeCache.h"
 #include "swf/swfDocument.h"
 
 namespace swf {
@@ -32,8 +33,10 @@ using BitmapLookup = std::function<const Image*(uint16_t id)>;
 class ShapeDrawer {
  public:
   // `colourOverride` paints every fill in one colour (glyphs take their text's).
+  // With a cache, a shape drawn again where it was is painted from its kept
+  // coverage; the shape must then outlive the cache and never change.
   void Draw(const Shape& shape, const Matrix& m, const ColorTransform& cx, const ShapeTarget& target,
-            const Rgba* colourOverride, const BitmapLookup& bitmaps);
+            const Rgba* colourOverride, const BitmapLookup& bitmaps, ShapeCache* cache = nullptr);
   // A glyph in one colour, from `cache` when it met the glyph at this size
   // before. The glyph's shape must outlive the cache.
   void DrawGlyph(const Shape& glyph, const Matrix& m, const ColorTransform& cx, const ShapeTarget& target, Rgba colour,
@@ -49,9 +52,14 @@ class ShapeDrawer {
   std::shared_ptr<const GlyphCoverage> RecordGlyph(const GlyphKey& key);
   bool StrokeLine(const Shape& shape, const LineStyle& style, const std::vector<uint32_t>& paths, const Matrix& m,
                   double stageScale);
-  // Fills the path, through `transform` when it is in the shape's space.
+  // Fills the path, through `transform` when it is in the shape's space;
+  // keeps its spans in `record` when given.
   void Fill(const FillStyle& fill, bool nonZero, const Matrix* transform, const Matrix& m, const ColorTransform& cx,
-            const ShapeTarget& target, const Rgba* colourOverride, const BitmapLookup& bitmaps);
+            const ShapeTarget& target, const Rgba* colourOverride, const BitmapLookup& bitmaps,
+            SpanRecord* record = nullptr);
+  // Paints spans made before.
+  void PaintSpans(const FillStyle& fill, const SpanRecord& spans, const Matrix& m, const ColorTransform& cx,
+                  const ShapeTarget& target, const Rgba* colourOverride, const BitmapLookup& bitmaps);
   static bool PaintFor(const FillStyle& fill, const Matrix& m, const ColorTransform& cx, const ShapeTarget& target,
                        const Rgba* colourOverride, const BitmapLookup& bitmaps, swf::Paint& paint);
 

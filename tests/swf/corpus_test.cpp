@@ -169,6 +169,25 @@ TEST(SwfCorpus, MoviesMatchTheirReferencePictures) {
   std::printf("corpus: %d strict passes, %d close, %d movies\n", passes, close, total);
 }
 
+// A still picture drawn again is the same, though the renderer keeps the
+// coverage of shapes it drew twice at one place and paints it from then on.
+TEST(SwfCorpus, DrawingAgainGivesTheSamePicture) {
+  const fs::path visual = CorpusDir() / "swf-visual";
+  if (!fs::exists(visual / "MANIFEST.tsv")) GTEST_SKIP() << "no corpus at " << visual;
+  for (const Row& row : ReadManifest(visual / "MANIFEST.tsv")) {
+    std::shared_ptr<const swf::Document> movie =
+        swf::LoadDocument(testsupport::ReadFileBytes((visual / "dev" / row.name / "test.swf").string()));
+    swf::Player player(movie);
+    player.Tick();
+    swf::Image first, again;
+    first.width = again.width = row.width;
+    first.height = again.height = row.height;
+    player.Render(first, row.quality);
+    for (int i = 0; i < 2; ++i) player.Render(again, row.quality);  // seen twice, then painted from what was kept
+    EXPECT_TRUE(first.rgba == again.rgba) << row.name;
+  }
+}
+
 TEST(SwfCorpus, RealMoviesDrawWithoutFault) {
   const fs::path real = CorpusDir() / "swf-real";
   if (!fs::exists(real)) GTEST_SKIP() << "no corpus at " << real;
