@@ -57,15 +57,19 @@ TextField& Renderer::Field(uint16_t id, const EditTextBox& definition) {
 void Renderer::Render(const DisplayObject& root, Image& picture, Quality quality) {
   const int w = picture.width, h = picture.height;
   if (w <= 0 || h <= 0 || w > kMaxPictureSide || h > kMaxPictureSide) return;
-  picture.rgba.resize(static_cast<size_t>(w) * h * 4);
   const SwfMovie& header = doc_->header;
   const uint32_t bg = header.hasBackground ? header.background : 0xffffff;
-  // One pixel, then what is filled copied after itself: a few wide copies.
   const uint32_t opaque = Pack(bg >> 16 & 255, bg >> 8 & 255, bg & 255, 255);
-  uint8_t* const pixels = picture.rgba.data();
-  const size_t bytes = picture.rgba.size();
-  std::memcpy(pixels, &opaque, 4);
-  for (size_t filled = 4; filled < bytes; filled *= 2) std::memcpy(pixels + filled, pixels, std::min(filled, bytes - filled));
+  const size_t bytes = static_cast<size_t>(w) * h * 4;
+  if (opaque == 0xffffffffu) {
+    picture.rgba.assign(bytes, 255);  // white, the usual stage: one pass
+  } else {
+    // One pixel, then what is filled copied after itself: a few wide copies.
+    picture.rgba.resize(bytes);
+    uint8_t* const pixels = picture.rgba.data();
+    std::memcpy(pixels, &opaque, 4);
+    for (size_t filled = 4; filled < bytes; filled *= 2) std::memcpy(pixels + filled, pixels, std::min(filled, bytes - filled));
+  }
   const double stageW = header.frameSize.Width() / 20.0, stageH = header.frameSize.Height() / 20.0;
   if (stageW <= 0 || stageH <= 0) return;
   const double scale = std::min(w / stageW, h / stageH);
