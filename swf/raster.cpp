@@ -77,7 +77,7 @@ void Rasterizer::Add(const Path& path, const Matrix* transform) {
 // gives its exact covered length on every line, so the list is all a row needs.
 void Rasterizer::Fill(bool nonZero, SpanSink& sink) {
   if (edges_.empty() || width_ == 0 || height_ == 0) return;
-  std::sort(edges_.begin(), edges_.end(), [](const REdge& a, const REdge& b) { return a.y0 < b.y0; });
+  SortByRow();
   row_.resize(width_);
   active_.clear();
   rightStep_ = static_cast<float>(width_ * kFix);
@@ -112,6 +112,18 @@ void Rasterizer::Fill(bool nonZero, SpanSink& sink) {
       for (int s = 0; s < samples; ++s) AddLineSpans(y + (antialias_ ? (s + 0.5f) / samples : 0.5f), nonZero);
     if (!spanEnds_.empty()) EmitRow(y, samples, sink);
   }
+}
+
+// Rows take in their edges by where they start, and within a row in any
+// order: a counting sort by the starting row does.
+void Rasterizer::SortByRow() {
+  const auto rowOf = [this](const REdge& e) { return std::min(static_cast<int>(e.y0), height_ - 1); };
+  rowStarts_.assign(height_ + 1, 0);
+  for (const REdge& e : edges_) ++rowStarts_[rowOf(e) + 1];
+  for (int y = 0; y < height_; ++y) rowStarts_[y + 1] += rowStarts_[y];
+  sorted_.resize(edges_.size());
+  for (const REdge& e : edges_) sorted_[rowStarts_[rowOf(e)]++] = e;
+  edges_.swap(sorted_);
 }
 
 // A crossing is its place in steps, clamped to the picture, shifted up by

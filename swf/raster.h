@@ -52,13 +52,15 @@ class Rasterizer {
   bool AddRowSpansAtOnce(int y, bool nonZero);
   bool AddSpansBetween(const ActiveEdge& left, const ActiveEdge& right);
   void SortByCrossing();
+  void SortByRow();
   void MergeLineEnds();  // into the row's sorted ends
   // Hands the row's coverage, summed from its span ends, to the sink.
   void EmitRow(int y, int samples, SpanSink& sink);
   int width_ = 0, height_ = 0;
   bool antialias_ = true;
   float rightStep_ = 0;  // the picture's right side in steps
-  std::vector<REdge> edges_;
+  std::vector<REdge> edges_, sorted_;
+  std::vector<uint32_t> rowStarts_;  // of the counting sort by row
   std::vector<uint8_t> row_;
   std::vector<ActiveEdge> active_;   // edges met by this row, in their last order
   std::vector<uint32_t> crossings_;  // of one sample line
