@@ -147,8 +147,7 @@ namespace {
 
 // Whether filters and a colour transform leave clear pixels clear, and so
 // reach no further than `across` and `down` pixels past what was drawn.
-bool LayerReach(const std::vector<Filter>& filters, const ColorTransform& cx, double scale, int& across,
-                       int& down) {
+bool LayerReach(const std::vector<Filter>& filters, const ColorTransform& cx, double scale, int& across, int& down) {
   across = down = 0;
   for (const Filter& filter : filters) {
     int x = 0, y = 0;

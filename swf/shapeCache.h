@@ -32,7 +32,6 @@ struct ShapeKey {
 // One fill or line of the shape as drawn: its style and its spans.
 struct ShapeStep {
   const FillStyle* fill = nullptr;  // a line's fill for a line
-  bool nonZero = true;
   SpanRecord spans;
 };
 

@@ -21,7 +21,7 @@ void ShapeDrawer::Draw(const Shape& shape, const Matrix& m, const ColorTransform
   // Each fill and line goes to the picture, and into `steps` when kept.
   const auto fill = [&](const FillStyle& style, bool nonZero, const Matrix* transform) {
     SpanRecord* record = nullptr;
-    if (keep) record = &steps.emplace_back(ShapeStep{&style, nonZero, {}}).spans;
+    if (keep) record = &steps.emplace_back(ShapeStep{&style, {}}).spans;
     Fill(style, nonZero, transform, m, cx, target, colourOverride, bitmaps, record);
   };
   ForEachStyle(
@@ -211,29 +211,31 @@ void ShapeDrawer::Fill(const FillStyle& fill, bool nonZero, const Matrix* transf
     PaintSpans(fill, *record, m, cx, target, colourOverride, bitmaps);
     return;
   }
-  if (target.maskOut) {
-    MaskSink sink(*target.maskOut, pic.width);
-    raster_.Fill(nonZero, sink);
-    return;
-  }
-  swf::Paint paint;
-  if (!PaintFor(fill, m, cx, target, colourOverride, bitmaps, paint)) return;
-  Painter painter(pic, paint, target.mask, target.drawn);
-  raster_.Fill(nonZero, painter);
+  ToTarget(fill, m, cx, target, colourOverride, bitmaps, [&](SpanSink& sink) { raster_.Fill(nonZero, sink); });
 }
 
 void ShapeDrawer::PaintSpans(const FillStyle& fill, const SpanRecord& spans, const Matrix& m, const ColorTransform& cx,
                              const ShapeTarget& target, const Rgba* colourOverride, const BitmapLookup& bitmaps) {
+  const Image& pic = *target.picture;
+  ToTarget(fill, m, cx, target, colourOverride, bitmaps,
+           [&](SpanSink& sink) { spans.Replay(sink, 0, 0, pic.width, pic.height); });
+}
+
+// Hands the coverage `fill` makes to the target: into its mask when drawing
+// a clip layer, else painted in the fill's colours.
+template <typename Coverage>
+void ShapeDrawer::ToTarget(const FillStyle& fill, const Matrix& m, const ColorTransform& cx, const ShapeTarget& target,
+                           const Rgba* colourOverride, const BitmapLookup& bitmaps, Coverage fillSink) {
   Image& pic = *target.picture;
   if (target.maskOut) {
     MaskSink sink(*target.maskOut, pic.width);
-    spans.Replay(sink, 0, 0, pic.width, pic.height);
+    fillSink(sink);
     return;
   }
   swf::Paint paint;
   if (!PaintFor(fill, m, cx, target, colourOverride, bitmaps, paint)) return;
   Painter painter(pic, paint, target.mask, target.drawn);
-  spans.Replay(painter, 0, 0, pic.width, pic.height);
+  fillSink(painter);
 }
 
 // False where the fill shows nothing.

@@ -60,6 +60,9 @@ class ShapeDrawer {
   // Paints spans made before.
   void PaintSpans(const FillStyle& fill, const SpanRecord& spans, const Matrix& m, const ColorTransform& cx,
                   const ShapeTarget& target, const Rgba* colourOverride, const BitmapLookup& bitmaps);
+  template <typename Coverage>
+  void ToTarget(const FillStyle& fill, const Matrix& m, const ColorTransform& cx, const ShapeTarget& target,
+                const Rgba* colourOverride, const BitmapLookup& bitmaps, Coverage fillSink);
   static bool PaintFor(const FillStyle& fill, const Matrix& m, const ColorTransform& cx, const ShapeTarget& target,
                        const Rgba* colourOverride, const BitmapLookup& bitmaps, swf::Paint& paint);
 
