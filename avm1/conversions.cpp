@@ -155,6 +155,15 @@ Str* Vm::ToStr(const Value& v) {
   return heap_.NewString(ToString(v));
 }
 
+Value Vm::Concat(const Value& a, const Value& b) {
+  std::string left, right;  // the strings of values that are not strings
+  const std::string& x = a.IsString() ? a.AsStr()->text : (left = ToString(a));
+  const std::string& y = b.IsString() ? b.AsStr()->text : (right = ToString(b));
+  std::string text = heap_.Buffer(x.size() + y.size());
+  text.append(x).append(y);
+  return NewString(std::move(text));
+}
+
 std::string Vm::ToString(const Value& v) {
   switch (v.type()) {
     case Type::Undefined: return version_ >= 7 ? "undefined" : "";

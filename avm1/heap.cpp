@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <typeinfo>
 
 #include "avm1/caseMap.h"
 #include "avm1/object.h"
@@ -37,6 +38,32 @@ Str* Heap::NewString(std::string text) {
   Str* s = new Str(std::move(text));
   Link(s);
   return s;
+}
+
+std::string Heap::Buffer(size_t size) {
+  std::string text;
+  // A buffer much larger than asked for would hold memory the string does not use.
+  const auto found = spare_.lower_bound(size);
+  if (found != spare_.end() && found->first <= 2 * size + kMinSpare) {
+    spareBytes_ -= found->first;
+    text = std::move(found->second);
+    spare_.erase(found);
+    text.clear();
+  } else {
+    text.reserve(size);
+  }
+  return text;
+}
+
+void Heap::Recycle(std::string text) {
+  const size_t capacity = text.capacity();
+  if (capacity < kMinSpare || capacity > kMaxSpareBytes) return;
+  spare_.emplace(capacity, std::move(text));
+  spareBytes_ += capacity;
+  while (spareBytes_ > kMaxSpareBytes) {
+    spareBytes_ -= spare_.begin()->first;
+    spare_.erase(spare_.begin());
+  }
 }
 
 Str* Heap::Intern(std::string_view text) {
@@ -99,7 +126,11 @@ void Heap::Collect(const std::function<void(Marker&)>& roots) {
       continue;
     }
     *link = c->nextCell;
-    if (c->interned) interned_.erase(std::string_view(static_cast<Str*>(c)->text));
+    if (typeid(*c) == typeid(Str)) {
+      Str* s = static_cast<Str*>(c);
+      if (s->interned) interned_.erase(std::string_view(s->text));
+      Recycle(std::move(s->text));
+    }
     delete c;
   }
   bytes_ = live;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -52,6 +53,11 @@ class Heap {
     return cell;
   }
   Str* NewString(std::string text);
+  // An empty string with room for `size` bytes, to build a new text in:
+  // where it can, the buffer of a string a collection freed. Scripts that
+  // build long texts piece by piece then reuse their memory instead of
+  // handing it back to the system and taking it again.
+  std::string Buffer(size_t size);
   // The one string with this text; kept while anything refers to it.
   Str* Intern(std::string_view text);
   // Keeps a cell (and what it refers to) for the heap's whole life.
@@ -78,6 +84,8 @@ class Heap {
     cell->nextCell = cells_;
     cells_ = cell;
   }
+  // Keeps a freed text's buffer for Buffer(), the largest first.
+  void Recycle(std::string text);
 
   Cell* cells_ = nullptr;
   size_t bytes_ = 0;
@@ -86,6 +94,10 @@ class Heap {
   size_t collections_ = 0;
   std::unordered_map<std::string_view, Str*> interned_;
   std::vector<Cell*> pinned_;  // marked from here: no walk over every cell
+  // Buffers of freed texts by capacity; small texts are left to malloc.
+  static constexpr size_t kMinSpare = 1024, kMaxSpareBytes = 8u << 20;
+  std::multimap<size_t, std::string> spare_;
+  size_t spareBytes_ = 0;
 };
 
 }  // namespace avm1

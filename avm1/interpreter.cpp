@@ -410,7 +410,7 @@ Exit Interpreter::Run(size_t begin, size_t end) {
         Vm::TempRoots keep(vm, {a, b});
         a = vm.ToPrimitive(a);
         b = vm.ToPrimitive(b);
-        if (a.IsString() || b.IsString()) Push(String(vm.ToString(a) + vm.ToString(b)));
+        if (a.IsString() || b.IsString()) Push(vm.Concat(a, b));
         else PushNumber(vm.ToNumber(a) + vm.ToNumber(b));
         break;
       }
@@ -488,7 +488,7 @@ Exit Interpreter::Run(size_t begin, size_t end) {
       case op::StringAdd: {
         Str* b = PopStr();
         Str* a = PopStr();
-        Push(String(a->text + b->text));
+        Push(vm.Concat(Value::String(a), Value::String(b)));
         break;
       }
       case op::StringLength: PushNumber(static_cast<double>(PopStr()->text.size())); break;

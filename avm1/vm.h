@@ -98,6 +98,8 @@ class Vm {
   ArrayObject* NewArray(std::vector<Value> items = {});
   Function* NewNative(NativeFn fn, Object* prototypeProperty = nullptr);
   Value NewString(std::string text) { return Value::String(heap_.NewString(std::move(text))); }
+  // The string of two primitive values joined, as `+` and `add` make it.
+  Value Concat(const Value& a, const Value& b);
   // The interned key for a name (case-folded up to SWF 6).
   Str* Key(std::string_view name);
   Str* Key(Str* name) { return heap_.Key(name, CaseInsensitive()); }

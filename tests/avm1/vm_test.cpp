@@ -240,3 +240,35 @@ TEST(Avm1Vm, TimersRunOnThePlayersClock) {
   }
   EXPECT_EQ(run.host.lines, (std::vector<std::string>{"100", "210"}));
 }
+
+// Texts built piece by piece reuse the buffers of the texts collections
+// free; a text still referred to keeps its own.
+TEST(Avm1Vm, TextsBuiltPieceByPieceSurviveTheCollectionsThatReuseBuffers) {
+  Script run(8);
+  // for (i = 0; i < n; i++) s = s + piece(i)
+  const auto append = [](Asm& a, int n, const std::function<void(Asm&)>& piece) {
+    auto top = a.NewLabel(), done = a.NewLabel();
+    a.Str("i").Num(0).Op(op::SetVariable).Bind(top);
+    a.Str("i").Op(op::GetVariable).Num(n).Op(op::Less2).Op(op::Not).If(done);
+    a.Str("s").Str("s").Op(op::GetVariable);
+    piece(a);
+    a.Op(op::Add2).Op(op::SetVariable);
+    a.Str("i").Str("i").Op(op::GetVariable).Op(op::Increment).Op(op::SetVariable).Jump(top).Bind(done);
+  };
+  Asm first;
+  first.Str("s").Str("").Op(op::SetVariable);
+  append(first, 2000, [](Asm& a) { a.Str("x").Str("i").Op(op::GetVariable).Num(10).Op(op::Modulo).Op(op::Add2); });
+  first.Str("kept").Str("s").Op(op::GetVariable).Op(op::SetVariable);
+  ASSERT_TRUE(run(first));
+  Asm more;
+  append(more, 3000, [](Asm& a) { a.Str("y"); });
+  ASSERT_TRUE(run(more));
+  EXPECT_GT(run.vm.heap().Collections(), 1u);
+  Asm look;
+  look.Str("kept").Op(op::GetVariable).Op(op::StringLength).Trace();
+  look.Str("kept").Op(op::GetVariable).Num(3997).Num(4).Op(op::StringExtract).Trace();
+  look.Str("s").Op(op::GetVariable).Op(op::StringLength).Trace();
+  look.Str("s").Op(op::GetVariable).Num(3997).Num(6).Op(op::StringExtract).Trace();
+  ASSERT_TRUE(run(look));
+  EXPECT_EQ(run.host.lines, (std::vector<std::string>{"4000", "x8x9", "7000", "x8x9yy"}));
+}
