@@ -1,8 +1,10 @@
 #include "discovery/myfunclib.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 #include <cstdint>
 
 #include "common/ansiText.h"
@@ -28,6 +30,41 @@ void sortCaseBlind(std::vector<std::string>& list) {
   std::stable_sort(list.begin(), list.end(), less);
 }
 
+// The indices of `keys` in the order of the keys' bytes, equal keys in order
+// of index. Each key's first bytes after the prefix every key shares are
+// held as numbers beside its index, so most comparisons stay in the array
+// being sorted.
+std::vector<uint32_t> orderOfKeys(const std::vector<std::string>& keys) {
+  size_t shared = keys.empty() ? 0 : keys[0].size();
+  for (const std::string& key : keys) {
+    size_t same = 0;
+    while (same < shared && same < key.size() && key[same] == keys[0][same]) ++same;
+    shared = same;
+  }
+  constexpr size_t kHeads = 3;
+  struct TEntry {
+    std::array<uint64_t, kHeads> head;  // big-endian, so that they compare as the bytes do
+    uint32_t index;
+  };
+  std::vector<TEntry> entries(keys.size());
+  for (uint32_t i = 0; i < entries.size(); ++i) {
+    entries[i].index = i;
+    const std::string& key = keys[i];
+    for (size_t h = 0, at = shared; h < kHeads; ++h)
+      for (size_t k = 0; k < 8; ++k, ++at)
+        entries[i].head[h] = entries[i].head[h] << 8 | (at < key.size() ? static_cast<unsigned char>(key[at]) : 0);
+  }
+  std::sort(entries.begin(), entries.end(), [&](const TEntry& a, const TEntry& b) {
+    if (a.head != b.head) return a.head < b.head;
+    const std::string_view restA = std::string_view(keys[a.index]).substr(shared);
+    const int order = restA.compare(std::string_view(keys[b.index]).substr(shared));
+    return order != 0 ? order < 0 : a.index < b.index;
+  });
+  std::vector<uint32_t> order(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) order[i] = entries[i].index;
+  return order;
+}
+
 // Many addSortedUnique calls on one list, done with one sort at the end. The
 // list ends exactly as the calls one by one leave it:
 // - a value is added when nothing added or present before compares equal to
@@ -46,15 +83,16 @@ class TSortedUniqueBatch {
     std::vector<std::string> present = std::move(list_);
     std::stable_sort(present.begin(), present.end(), less);
 
-    // Candidates in order of value, equal ones in order of arrival.
-    std::vector<uint32_t> order(values_.size());
-    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return less(values_[a], values_[b]); });
+    // Candidates in order of value, equal ones in order of arrival: sorted
+    // by their keys, each made once, rather than by comparing the texts.
+    std::vector<std::string> keys;
+    keys.reserve(values_.size());
+    for (const std::string& value : values_) keys.push_back(ansiSortKey(value));
+    const std::vector<uint32_t> order = orderOfKeys(keys);
     std::vector<uint32_t> kept;  // in value order
     for (size_t i = 0; i < order.size(); ++i) {
       const std::string& value = values_[order[i]];
-      const bool repeat = i > 0 && !less(values_[order[i - 1]], value);
+      const bool repeat = i > 0 && keys[order[i - 1]] == keys[order[i]];
       if (!repeat && !std::binary_search(present.begin(), present.end(), value, less)) kept.push_back(order[i]);
     }
     const uint32_t last = static_cast<uint32_t>(values_.size() - 1);
@@ -90,8 +128,9 @@ std::string documentBase(const TPageReferences& references, const std::string& p
 // "about:blank" are not).
 void addFetchAddresses(const std::vector<std::string>& references, const std::string& base, std::vector<std::string>& list) {
   TSortedUniqueBatch batch(list);
+  TReferenceResolver resolver(base);
   for (const std::string& reference : references) {
-    std::string address = resolveReference(base, reference);
+    std::string address = resolver.resolve(reference);
     address.resize(std::min(address.find('#'), address.size()));
     if (isWebAddress(address)) batch.add(std::move(address));
   }

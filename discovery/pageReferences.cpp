@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "discovery/urlResolver.h"
 
@@ -10,7 +13,7 @@ namespace {
 
 constexpr size_t npos = std::string_view::npos;
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string lowerAscii(std::string_view text) {
@@ -26,22 +29,36 @@ bool isNameChar(char c) { return isLetter(c) || (c >= '0' && c <= '9') || c == '
 
 // Roughly how often a byte turns up in page text, rarest first; bytes not
 // named are the commonest.
-size_t commonness(char c) {
-  static constexpr std::string_view kRarestFirst = "jqxz_kvb.wfygpmuc";
+constexpr size_t commonness(char c) {
+  constexpr std::string_view kRarestFirst = "jqxz_kvb.wfygpmuc";
   return std::min(kRarestFirst.find(lowerAscii(c)), kRarestFirst.size());
 }
 
-// Finds a lower-case ASCII needle in any letter case, at positions that only
-// move on. It looks for the needle's rarest byte (each of its cases with one
-// memchr) and remembers where each comes next, so no stretch of text is
-// searched twice however often it is asked.
+// A lower-case ASCII word looked for in any letter case, with the place of
+// its rarest byte, which the search looks for first.
+struct TNeedle {
+  constexpr explicit TNeedle(std::string_view word) : text(word) {
+    for (size_t i = 1; i < word.size(); ++i)
+      if (commonness(word[i]) < commonness(word[anchor])) anchor = i;
+  }
+  std::string_view text;
+  size_t anchor = 0;
+};
+
+constexpr TNeedle kSwfName(".swf");
+constexpr TNeedle kSwfObject("swfobject");
+constexpr TNeedle kEmbedSwf("embedswf");
+constexpr TNeedle kRunContent("ac_fl_runcontent");
+
+// Finds a needle in a text at positions that only move on. It looks for the
+// needle's rarest byte (each of its cases with one memchr) and remembers
+// where each comes next, so no stretch of text is searched twice however
+// often it is asked.
 class TCaselessFinder {
  public:
-  TCaselessFinder(std::string_view text, std::string_view needle) : text_(text), needle_(needle) {
-    for (size_t i = 1; i < needle.size(); ++i)
-      if (commonness(needle[i]) < commonness(needle[anchor_])) anchor_ = i;
-    cases_[0] = needle[anchor_];
-    cases_[1] = upperAscii(needle[anchor_]);
+  TCaselessFinder(std::string_view text, const TNeedle& needle) : text_(text), needle_(needle.text), anchor_(needle.anchor) {
+    cases_[0] = needle_[anchor_];
+    cases_[1] = upperAscii(needle_[anchor_]);
   }
 
   size_t size() const { return needle_.size(); }
@@ -62,13 +79,6 @@ class TCaselessFinder {
     return npos;
   }
 
-  // The first hit at or after `from` that ends by `end`, else npos. Asked
-  // with `from` that never moves back.
-  size_t findWithin(size_t from, size_t end) {
-    const size_t hit = find(from);
-    return hit != npos && hit + needle_.size() <= end ? hit : npos;
-  }
-
  private:
   size_t next(int which, size_t from) {
     size_t& at = found_[which];
@@ -82,9 +92,124 @@ class TCaselessFinder {
   static constexpr size_t kUnsearched = npos - 1;
   std::string_view text_;
   std::string_view needle_;
-  size_t anchor_ = 0;  // the needle's rarest byte
+  size_t anchor_;
   char cases_[2];
   size_t found_[2] = {kUnsearched, kUnsearched};
+};
+
+bool startsCaseless(std::string_view text, size_t at, std::string_view word) {
+  if (at > text.size() || text.size() - at < word.size()) return false;
+  for (size_t k = 0; k < word.size(); ++k)
+    if (lowerAscii(text[at + k]) != word[k]) return false;
+  return true;
+}
+
+// False when `text` surely holds none of the needles above: each of them has
+// "swf" or "_". Short texts are looked at byte by byte; the finders serve
+// longer ones better.
+bool mayHoldNeedle(std::string_view text) {
+  constexpr size_t kShortestNeedle = 4, kLookedAtWhole = 64;
+  if (text.size() < kShortestNeedle) return false;
+  if (text.size() > kLookedAtWhole) return true;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '_' || startsCaseless(text, i, "swf")) return true;
+  return false;
+}
+
+// The last `c` in text[from, to), else npos.
+size_t findLast(std::string_view text, char c, size_t from, size_t to) {
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(c);
+  while (to - from >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + to - 16));
+    const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+    if (found != 0) return to - 16 + (31 - __builtin_clz(found));
+    to -= 16;
+  }
+#endif
+  while (to > from)
+    if (text[--to] == c) return to;
+  return npos;
+}
+
+// A stretch of the page that may name something: it holds a needle, a
+// character reference (decoding one may make a needle) or the start of a tag
+// that names something or holds script. Needles start from `first` on; the
+// last starts at or before `last`.
+struct THit {
+  size_t first = npos;
+  size_t last = npos;
+};
+
+// The tags whose name makes them count however their attributes read.
+constexpr std::string_view kTagsThatCount[] = {"base", "frame", "iframe", "embed", "object", "param", "script"};
+
+// Finds hits by their bytes alone, before anyone knows whether they stand in
+// text, in a tag or in a script: the scanner reads the markup only around
+// them. Each byte is looked at once, sixteen at a time where the machine
+// allows, asked with `from` that never moves back.
+class THitFinder {
+ public:
+  explicit THitFinder(std::string_view text) : text_(text) {}
+
+  // The first hit whose `last` is at or after `from`; `last` is npos when
+  // there is none.
+  THit next(size_t from) {
+    if (found_.last != npos && found_.last >= from) return found_;
+    size_t at = std::max(from, scanned_);
+#if defined(__SSE2__)
+    for (; at + 16 + 3 <= text_.size(); at += 16)
+      for (unsigned candidates = candidatesAt(text_.data() + at); candidates != 0; candidates &= candidates - 1)
+        if (hitAt(at + __builtin_ctz(candidates))) return found_;
+#endif
+    for (; at < text_.size(); ++at)
+      if (hitAt(at)) return found_;
+    scanned_ = text_.size();
+    return found_ = {};
+  }
+
+ private:
+#if defined(__SSE2__)
+  // A bit for each of the 16 positions from `p` where a hit may start: "?wf"
+  // (a needle's "swf"), "<" and a fourth byte that one of the tags that count
+  // has there, "&", "??_" (AC_FL_RunContent). It reads 19 bytes.
+  static unsigned candidatesAt(const char* p) {
+    const auto load = [p](int offset) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset)); };
+    const auto is = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    const __m128i first = load(0), third = load(2);
+    const __m128i second = _mm_or_si128(load(1), caseBit), thirdLower = _mm_or_si128(third, caseBit),
+                  fourth = _mm_or_si128(load(3), caseBit);
+    const __m128i swf = _mm_and_si128(is(second, 'w'), is(thirdLower, 'f'));
+    // base, frame, iframe, embed, object, param, script
+    const __m128i tagFourth = _mm_or_si128(_mm_or_si128(is(fourth, 's'), is(fourth, 'a')),
+                                           _mm_or_si128(_mm_or_si128(is(fourth, 'r'), is(fourth, 'b')), is(fourth, 'j')));
+    const __m128i tag = _mm_and_si128(is(first, '<'), tagFourth);
+    const __m128i other = _mm_or_si128(is(first, '&'), is(third, '_'));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(swf, tag), other)));
+  }
+#endif
+
+  // Whether a hit starts at `at`; it becomes found_ when it does.
+  bool hitAt(size_t at) {
+    scanned_ = at + 1;
+    const char c = text_[at];
+    bool hit = c == '&' || startsCaseless(text_, at, kRunContent.text);
+    if (c == '<')
+      for (std::string_view name : kTagsThatCount) hit = hit || startsCaseless(text_, at + 1, name);
+    size_t first = at;
+    if (startsCaseless(text_, at, "swf")) {
+      if (at >= 1 && text_[at - 1] == '.') first = at - 1, hit = true;
+      if (at >= 5 && startsCaseless(text_, at - 5, kEmbedSwf.text)) first = at - 5, hit = true;
+      hit = hit || startsCaseless(text_, at, kSwfObject.text);
+    }
+    if (hit) found_ = {first, at};
+    return hit;
+  }
+
+  std::string_view text_;
+  THit found_;
+  size_t scanned_ = 0;  // every hit starting before this is known
 };
 
 // A ".swf" address written in running text ends at one of these; before the
@@ -179,18 +304,26 @@ std::string completeSwfName(const std::string& movie) {
   return completed;
 }
 
+// True when `text` equals the lower-case ASCII `word` in any letter case.
+bool isCaseless(std::string_view text, std::string_view word) {
+  return text.size() == word.size() && startsCaseless(text, 0, word);
+}
+
+// A tag as the page writes it: names in their own letter case, compared
+// through isCaseless.
 struct TTag {
-  std::string name;  // lower case
+  std::string_view name;
   struct Attribute {
-    std::string name;  // lower case
+    std::string_view name;
     std::string_view value;
     bool used = false;
   };
   std::vector<Attribute> attributes;
 
+  bool is(std::string_view word) const { return isCaseless(name, word); }
   Attribute* find(std::string_view attribute) {
     for (Attribute& a : attributes)
-      if (a.name == attribute) return &a;
+      if (isCaseless(a.name, attribute)) return &a;
     return nullptr;
   }
   std::string value(std::string_view attribute) {
@@ -201,39 +334,75 @@ struct TTag {
 
 class TReferenceScanner {
  public:
-  explicit TReferenceScanner(std::string_view text) : text_(text) {}
+  explicit TReferenceScanner(std::string_view text) : text_(text), hits_(text) {}
 
-  TPageReferences run() {
+  // Reads only around the hits: a stretch without one names nothing, so it
+  // is passed over whenever where the markup stands after it is sure.
+  TPageReferences readAroundHits() {
     size_t at = 0;
     while (at < text_.size()) {
-      const size_t open = text_.find('<', at);
-      scanText(text_.substr(at, open == npos ? npos : open - at));
-      if (open == npos) break;
-      if (open + 1 < text_.size() && isLetter(text_[open + 1])) {
-        TTag& tag = tag_;
-        at = readTag(open, tag);
-        if (at == npos) break;  // the browser drops a tag the text ends inside
-        takeTag(tag);
-        // A script's text is no markup: its "<" starts no tag.
-        if (tag.name == "script") {
-          const size_t close = scriptEnds_.find(at);
-          scanText(text_.substr(at, close == npos ? npos : close - at));
-          at = close == npos ? text_.size() : close;
-        }
-      } else {
-        at = open + 1;  // end tags, comments and a lone "<": their text is read on
-      }
+      const THit hit = hits_.next(at);
+      if (hit.last == npos) break;
+      at = passOver(at, std::max(at, hit.first));
+      while (at <= hit.last && at < text_.size()) at = readOn(at);
     }
     return std::move(found_);
   }
 
+  TPageReferences readTagByTag() {
+    for (size_t at = 0; at < text_.size();) at = readOn(at);
+    return std::move(found_);
+  }
+
  private:
+  // Reads on from `at`, outside any tag: the text up to the next "<", or
+  // the markup that "<" starts. Returns where reading goes on, or npos when
+  // the text ends inside a tag.
+  size_t readOn(size_t at) {
+    if (text_[at] != '<') {
+      const size_t open = text_.find('<', at);
+      scanText(text_.substr(at, open == npos ? npos : open - at));
+      return open == npos ? text_.size() : open;
+    }
+    // End tags, comments and a lone "<": their text is read on.
+    if (at + 1 >= text_.size() || !isLetter(text_[at + 1])) return at + 1;
+    at = readTag(at, tag_);
+    if (at == npos) return npos;  // the browser drops a tag the text ends inside
+    takeTag(tag_);
+    if (!tag_.is("script")) return at;
+    // A script's text is no markup: its "<" starts no tag.
+    const size_t close = scriptEnds_.find(at);
+    scanText(text_.substr(at, close == npos ? npos : close - at));
+    return close == npos ? text_.size() : close;
+  }
+
+  // Where reading may go on, outside any tag, once the text from `at`
+  // (outside any tag) up to `until` is passed over unread: after the last
+  // ">" before `until` when that ">" surely ends a tag or stands in text,
+  // else `at` itself. It does unless it stands in a quoted value, and no
+  // value is open when the last quote of each kind before it opens none: the
+  // tags that hold script start with a hit, so none is passed over.
+  size_t passOver(size_t at, size_t until) const {
+    const size_t close = findLast(text_, '>', at, until);
+    if (close == npos || mayOpenValue('"', at, close) || mayOpenValue('\'', at, close)) return at;
+    return close + 1;
+  }
+
+  // Whether the last `quote` in [at, end) has "=" before it, blanks aside:
+  // only such a quote can open an attribute value.
+  bool mayOpenValue(char quote, size_t at, size_t end) const {
+    size_t before = findLast(text_, quote, at, end);
+    if (before == npos) return false;
+    while (before > at && isBlank(text_[before - 1])) --before;
+    return before > at && text_[before - 1] == '=';
+  }
+
   // Reads the tag at `open` (a "<" and a letter); returns the position after
   // its ">", or npos when the text ends first.
   size_t readTag(size_t open, TTag& tag) {
     size_t at = open + 1;
     while (at < text_.size() && !isBlank(text_[at]) && text_[at] != '/' && text_[at] != '>') ++at;
-    tag.name = lowerAscii(text_.substr(open + 1, at - open - 1));
+    tag.name = text_.substr(open + 1, at - open - 1);
     tag.attributes.clear();
     for (;;) {
       while (at < text_.size() && (isBlank(text_[at]) || text_[at] == '/')) ++at;
@@ -242,7 +411,7 @@ class TReferenceScanner {
       const size_t nameStart = at++;
       while (at < text_.size() && !isBlank(text_[at]) && text_[at] != '/' && text_[at] != '>' && text_[at] != '=')
         ++at;
-      TTag::Attribute attribute{lowerAscii(text_.substr(nameStart, at - nameStart)), {}};
+      TTag::Attribute attribute{text_.substr(nameStart, at - nameStart), {}};
       size_t next = at;
       while (next < text_.size() && isBlank(text_[next])) ++next;
       if (next < text_.size() && text_[next] == '=') {
@@ -264,24 +433,26 @@ class TReferenceScanner {
   }
 
   void takeTag(TTag& tag) {
-    if (tag.name == "base") {
+    if (tag.is("base")) {
       if (!found_.base && tag.find("href")) found_.base = tag.value("href");
-    } else if (tag.name == "frame" || tag.name == "iframe") {
+    } else if (tag.is("frame") || tag.is("iframe")) {
       if (TTag::Attribute* src = tag.find("src")) {
         src->used = true;
         addAddress(found_.frames, attributeAddress(src->value));
       }
-    } else if (tag.name == "embed" || tag.name == "object") {
-      const bool flash = lowerAscii(tag.value("type")).find("shockwave-flash") != npos ||
-                         lowerAscii(tag.value("classid")).find("d27cdb6e-ae6d-11cf-96b8-444553540000") != npos;
-      if (TTag::Attribute* source = tag.find(tag.name == "embed" ? "src" : "data")) {
-        const std::string address = attributeAddress(source->value);
-        if (flash || namesSwfFile(address)) {
+    } else if (tag.is("embed") || tag.is("object")) {
+      const auto flash = [&] {
+        return lowerAscii(tag.value("type")).find("shockwave-flash") != npos ||
+               lowerAscii(tag.value("classid")).find("d27cdb6e-ae6d-11cf-96b8-444553540000") != npos;
+      };
+      if (TTag::Attribute* source = tag.find(tag.is("embed") ? "src" : "data")) {
+        std::string address = attributeAddress(source->value);
+        if (namesSwfFile(address) || flash()) {
           source->used = true;
-          addAddress(found_.movies, address);
+          addAddress(found_.movies, std::move(address));
         }
       }
-    } else if (tag.name == "param") {
+    } else if (tag.is("param")) {
       TTag::Attribute* value = tag.find("value");
       if (value && lowerAscii(tag.value("name")) == "movie") {
         value->used = true;
@@ -290,6 +461,9 @@ class TReferenceScanner {
     }
     for (TTag::Attribute& attribute : tag.attributes) {
       if (attribute.used) continue;
+      // Naming a movie takes ".swf" or a script call, or a reference that
+      // decodes to one.
+      if (attribute.value.find('&') == npos && !mayHoldNeedle(attribute.value)) continue;
       if (isAddressAttribute(attribute.name)) {
         std::string value = attributeAddress(attribute.value);
         if (namesSwfFile(value)) {
@@ -306,7 +480,7 @@ class TReferenceScanner {
   }
 
   static bool isAddressAttribute(std::string_view name) {
-    return name == "src" || name == "href" || name == "data" || name == "value";
+    return isCaseless(name, "src") || isCaseless(name, "href") || isCaseless(name, "data") || isCaseless(name, "value");
   }
 
   static void addAddress(std::vector<std::string>& list, std::string address) {
@@ -316,50 +490,21 @@ class TReferenceScanner {
   // The words scanText looks for, each found by one finder over a text.
   struct TNeedles {
     explicit TNeedles(std::string_view text)
-        : swf(text, ".swf"), swfObject(text, "swfobject"), embedSwf(text, "embedswf"), runContent(text, "ac_fl_runcontent") {}
+        : swf(text, kSwfName), swfObject(text, kSwfObject), embedSwf(text, kEmbedSwf), runContent(text, kRunContent) {}
     TCaselessFinder swf, swfObject, embedSwf, runContent;
-  };
-
-  // A piece of text to read: its needles and where it starts in their text.
-  // The page's own pieces (text between tags, attribute values read in
-  // place, script text) come in page order and share the page's finders, so
-  // no stretch of the page is searched twice; other text (a decoded value)
-  // gets finders of its own.
-  struct TPiece {
-    std::string_view text;
-    TNeedles& needles;
-    size_t offset;
-
-    // The next hit of `finder` in the piece at or after `from`, in the
-    // piece's positions; npos when none.
-    size_t next(TCaselessFinder& finder, size_t from) const {
-      const size_t hit = finder.findWithin(offset + from, offset + text.size());
-      return hit == npos ? npos : hit - offset;
-    }
   };
 
   // Text outside tags, script text and attribute values that are no address.
   void scanText(std::string_view text) {
-    // Pointers into different strings are ordered only through std::less.
-    const std::less_equal<const char*> notAfter;
-    const bool inPage = notAfter(text_.data(), text.data()) &&
-                        notAfter(text.data() + text.size(), text_.data() + text_.size());
-    if (inPage) {
-      scanPiece({text, pageNeedles_, static_cast<size_t>(text.data() - text_.data())});
-    } else {
-      TNeedles own(text);
-      scanPiece({text, own, 0});
-    }
-  }
-
-  void scanPiece(const TPiece& piece) {
-    findSwfAddresses(piece);
+    if (!mayHoldNeedle(text)) return;
+    TNeedles needles(text);
+    findSwfAddresses(text, needles.swf);
     const auto takeFirst = [&](const std::vector<TScriptArgument>& arguments) {
       if (!arguments.empty() && arguments[0]) addAddress(found_.movies, *arguments[0]);
     };
-    findScriptCalls(piece, piece.needles.swfObject, takeFirst);
-    findScriptCalls(piece, piece.needles.embedSwf, takeFirst);
-    findScriptCalls(piece, piece.needles.runContent, [&](const std::vector<TScriptArgument>& arguments) {
+    findScriptCalls(text, needles.swfObject, takeFirst);
+    findScriptCalls(text, needles.embedSwf, takeFirst);
+    findScriptCalls(text, needles.runContent, [&](const std::vector<TScriptArgument>& arguments) {
       for (size_t i = 0; i + 1 < arguments.size(); i += 2) {
         if (!arguments[i] || !arguments[i + 1] || arguments[i + 1]->empty()) continue;
         const std::string key = lowerAscii(*arguments[i]);
@@ -371,10 +516,9 @@ class TReferenceScanner {
   // Every "name.swf", with its query or fragment, between the separators
   // around it. No text is passed over twice: a name starts at the earliest
   // after the end of the one before.
-  void findSwfAddresses(const TPiece& piece) {
-    const std::string_view text = piece.text;
+  void findSwfAddresses(std::string_view text, TCaselessFinder& names) {
     size_t start = 0;
-    for (size_t p = piece.next(piece.needles.swf, 0); p != npos; p = piece.next(piece.needles.swf, start)) {
+    for (size_t p = names.find(0); p != npos; p = names.find(start)) {
       size_t end = p + 4;
       if (end < text.size() && isNameChar(text[end])) {
         start = end;
@@ -394,10 +538,9 @@ class TReferenceScanner {
   // Each call of the function `calls` finds (any letter case) followed by
   // "(": its arguments go to `take`. Reading goes on after the call's end.
   template <typename Take>
-  void findScriptCalls(const TPiece& piece, TCaselessFinder& calls, const Take& take) {
-    const std::string_view text = piece.text;
+  void findScriptCalls(std::string_view text, TCaselessFinder& calls, const Take& take) {
     size_t at = 0;
-    for (size_t hit = piece.next(calls, 0); hit != npos; hit = piece.next(calls, at)) {
+    for (size_t hit = calls.find(0); hit != npos; hit = calls.find(at)) {
       at = hit + calls.size();
       if (hit > 0 && isNameChar(text[hit - 1])) continue;
       size_t open = at;
@@ -407,9 +550,11 @@ class TReferenceScanner {
     }
   }
 
+  static constexpr TNeedle kScriptEnd{"</script"};
+
   std::string_view text_;
-  TCaselessFinder scriptEnds_{text_, "</script"};
-  TNeedles pageNeedles_{text_};
+  THitFinder hits_;
+  TCaselessFinder scriptEnds_{text_, kScriptEnd};
   TTag tag_;  // one for all tags, so its room is made once
   TPageReferences found_;
 };
@@ -417,8 +562,13 @@ class TReferenceScanner {
 }  // namespace
 
 bool namesSwfFile(std::string_view reference) {
-  const std::string_view path = reference.substr(0, reference.find_first_of("?#"));
-  return path.size() >= 4 && lowerAscii(path.substr(path.size() - 4)) == ".swf";
+  size_t pathEnd = 0;
+  while (pathEnd < reference.size() && reference[pathEnd] != '?' && reference[pathEnd] != '#') ++pathEnd;
+  return pathEnd >= 4 && startsCaseless(reference, pathEnd - 4, kSwfName.text);
 }
 
-TPageReferences findPageReferences(std::string_view pageText) { return TReferenceScanner(pageText).run(); }
+TPageReferences findPageReferences(std::string_view pageText) { return TReferenceScanner(pageText).readAroundHits(); }
+
+TPageReferences findPageReferencesTagByTag(std::string_view pageText) {
+  return TReferenceScanner(pageText).readTagByTag();
+}

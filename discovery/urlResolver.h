@@ -11,6 +11,17 @@
 // loses its dot segments.
 std::string resolveReference(const std::string& base, const std::string& reference);
 
+// resolveReference for many references against one base.
+class TReferenceResolver {
+ public:
+  explicit TReferenceResolver(std::string base);
+  std::string resolve(std::string_view reference);
+
+ private:
+  std::string base_;
+  std::string merged_;  // room for merging paths, made once
+};
+
 // The base address of a page as the user or the browser gave it: blanks
 // around are dropped, and an address without "://" is taken as http.
 std::string pageBaseAddress(const std::string& pageUrl);
