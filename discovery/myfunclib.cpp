@@ -1,7 +1,6 @@
 #include "discovery/myfunclib.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -41,21 +40,26 @@ std::vector<uint32_t> orderOfKeys(const std::vector<std::string>& keys) {
     while (same < shared && same < key.size() && key[same] == keys[0][same]) ++same;
     shared = same;
   }
-  constexpr size_t kHeads = 3;
+  constexpr size_t kHeads = 3, kHeadBytes = 8;
   struct TEntry {
-    std::array<uint64_t, kHeads> head;  // big-endian, so that they compare as the bytes do
+    uint64_t head[kHeads];  // big-endian, so that they compare as the bytes do
     uint32_t index;
   };
   std::vector<TEntry> entries(keys.size());
   for (uint32_t i = 0; i < entries.size(); ++i) {
-    entries[i].index = i;
+    unsigned char bytes[kHeads * kHeadBytes] = {};
     const std::string& key = keys[i];
-    for (size_t h = 0, at = shared; h < kHeads; ++h)
-      for (size_t k = 0; k < 8; ++k, ++at)
-        entries[i].head[h] = entries[i].head[h] << 8 | (at < key.size() ? static_cast<unsigned char>(key[at]) : 0);
+    std::memcpy(bytes, key.data() + shared, std::min(key.size() - shared, sizeof bytes));
+    entries[i].index = i;
+    for (size_t h = 0; h < kHeads; ++h) {
+      uint64_t head = 0;
+      for (size_t k = 0; k < kHeadBytes; ++k) head = head << 8 | bytes[h * kHeadBytes + k];
+      entries[i].head[h] = head;
+    }
   }
   std::sort(entries.begin(), entries.end(), [&](const TEntry& a, const TEntry& b) {
-    if (a.head != b.head) return a.head < b.head;
+    for (size_t h = 0; h < kHeads; ++h)
+      if (a.head[h] != b.head[h]) return a.head[h] < b.head[h];
     const std::string_view restA = std::string_view(keys[a.index]).substr(shared);
     const int order = restA.compare(std::string_view(keys[b.index]).substr(shared));
     return order != 0 ? order < 0 : a.index < b.index;
@@ -126,11 +130,16 @@ std::string documentBase(const TPageReferences& references, const std::string& p
 // Each reference as the address a browser fetches: resolved, without its
 // fragment, and only when it is a web address at all ("javascript:..." and
 // "about:blank" are not).
-void addFetchAddresses(const std::vector<std::string>& references, const std::string& base, std::vector<std::string>& list) {
+void addFetchAddresses(const std::vector<std::string_view>& references, const std::string& base,
+                       std::vector<std::string>& list) {
   TSortedUniqueBatch batch(list);
   TReferenceResolver resolver(base);
-  for (const std::string& reference : references) {
-    std::string address = resolver.resolve(reference);
+  // The references lie spread over the page, long out of the cache: each
+  // is asked for a few references ahead.
+  constexpr size_t kAhead = 8;
+  for (size_t i = 0; i < references.size(); ++i) {
+    if (i + kAhead < references.size()) __builtin_prefetch(references[i + kAhead].data());
+    std::string address = resolver.resolve(references[i]);
     address.resize(std::min(address.find('#'), address.size()));
     if (isWebAddress(address)) batch.add(std::move(address));
   }

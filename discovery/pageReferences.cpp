@@ -304,6 +304,36 @@ std::string completeSwfName(const std::string& movie) {
   return completed;
 }
 
+std::string_view trimBlanks(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// An attribute value read as an address (attributeAddress): the page's own
+// bytes when it holds no character reference, else its decoded copy.
+class TAttributeAddress {
+ public:
+  explicit TAttributeAddress(std::string_view value) {
+    if (value.find('&') == npos) {
+      text_ = trimBlanks(value);
+    } else {
+      decoded_ = attributeAddress(value);
+      text_ = decoded_;
+    }
+  }
+  TAttributeAddress(const TAttributeAddress&) = delete;
+  TAttributeAddress& operator=(const TAttributeAddress&) = delete;
+
+  std::string_view text() const { return text_; }
+  bool isDecoded() const { return text_.data() == decoded_.data(); }
+  std::string takeDecoded() { return std::move(decoded_); }
+
+ private:
+  std::string decoded_;
+  std::string_view text_;
+};
+
 // True when `text` equals the lower-case ASCII `word` in any letter case.
 bool isCaseless(std::string_view text, std::string_view word) {
   return text.size() == word.size() && startsCaseless(text, 0, word);
@@ -361,7 +391,7 @@ class TReferenceScanner {
   size_t readOn(size_t at) {
     if (text_[at] != '<') {
       const size_t open = text_.find('<', at);
-      scanText(text_.substr(at, open == npos ? npos : open - at));
+      scanText(text_.substr(at, open == npos ? npos : open - at), true);
       return open == npos ? text_.size() : open;
     }
     // End tags, comments and a lone "<": their text is read on.
@@ -372,7 +402,7 @@ class TReferenceScanner {
     if (!tag_.is("script")) return at;
     // A script's text is no markup: its "<" starts no tag.
     const size_t close = scriptEnds_.find(at);
-    scanText(text_.substr(at, close == npos ? npos : close - at));
+    scanText(text_.substr(at, close == npos ? npos : close - at), true);
     return close == npos ? text_.size() : close;
   }
 
@@ -438,7 +468,8 @@ class TReferenceScanner {
     } else if (tag.is("frame") || tag.is("iframe")) {
       if (TTag::Attribute* src = tag.find("src")) {
         src->used = true;
-        addAddress(found_.frames, attributeAddress(src->value));
+        TAttributeAddress address(src->value);
+        addAddress(found_.frames, address);
       }
     } else if (tag.is("embed") || tag.is("object")) {
       const auto flash = [&] {
@@ -446,17 +477,18 @@ class TReferenceScanner {
                lowerAscii(tag.value("classid")).find("d27cdb6e-ae6d-11cf-96b8-444553540000") != npos;
       };
       if (TTag::Attribute* source = tag.find(tag.is("embed") ? "src" : "data")) {
-        std::string address = attributeAddress(source->value);
-        if (namesSwfFile(address) || flash()) {
+        TAttributeAddress address(source->value);
+        if (namesSwfFile(address.text()) || flash()) {
           source->used = true;
-          addAddress(found_.movies, std::move(address));
+          addAddress(found_.movies, address);
         }
       }
     } else if (tag.is("param")) {
       TTag::Attribute* value = tag.find("value");
       if (value && lowerAscii(tag.value("name")) == "movie") {
         value->used = true;
-        addAddress(found_.movies, attributeAddress(value->value));
+        TAttributeAddress address(value->value);
+        addAddress(found_.movies, address);
       }
     }
     for (TTag::Attribute& attribute : tag.attributes) {
@@ -465,17 +497,17 @@ class TReferenceScanner {
       // decodes to one.
       if (attribute.value.find('&') == npos && !mayHoldNeedle(attribute.value)) continue;
       if (isAddressAttribute(attribute.name)) {
-        std::string value = attributeAddress(attribute.value);
-        if (namesSwfFile(value)) {
-          addAddress(found_.movies, std::move(value));
+        TAttributeAddress address(attribute.value);
+        if (namesSwfFile(address.text())) {
+          addAddress(found_.movies, address);
           continue;
         }
       }
       // Without "&" there is nothing to decode: the value is read in place.
       if (attribute.value.find('&') == npos)
-        scanText(attribute.value);
+        scanText(attribute.value, true);
       else
-        scanText(decodeCharacterReferences(attribute.value));
+        scanText(decodeCharacterReferences(attribute.value), false);
     }
   }
 
@@ -483,8 +515,21 @@ class TReferenceScanner {
     return isCaseless(name, "src") || isCaseless(name, "href") || isCaseless(name, "data") || isCaseless(name, "value");
   }
 
-  static void addAddress(std::vector<std::string>& list, std::string address) {
-    if (!address.empty()) list.push_back(std::move(address));
+  // A reference of the page's own bytes is listed in place; any other is
+  // kept among the decoded ones first.
+  void addPageAddress(std::vector<std::string_view>& list, std::string_view address) {
+    if (!address.empty()) list.push_back(address);
+  }
+  void addAddress(std::vector<std::string_view>& list, std::string address) {
+    if (address.empty()) return;
+    found_.decoded.push_back(std::move(address));
+    list.push_back(found_.decoded.back());
+  }
+  void addAddress(std::vector<std::string_view>& list, TAttributeAddress& address) {
+    if (address.isDecoded())
+      addAddress(list, address.takeDecoded());
+    else
+      addPageAddress(list, address.text());
   }
 
   // The words scanText looks for, each found by one finder over a text.
@@ -494,11 +539,12 @@ class TReferenceScanner {
     TCaselessFinder swf, swfObject, embedSwf, runContent;
   };
 
-  // Text outside tags, script text and attribute values that are no address.
-  void scanText(std::string_view text) {
+  // Text outside tags, script text and attribute values that are no address;
+  // `inPage` when the text is the page's own bytes, not a decoded copy.
+  void scanText(std::string_view text, bool inPage) {
     if (!mayHoldNeedle(text)) return;
     TNeedles needles(text);
-    findSwfAddresses(text, needles.swf);
+    findSwfAddresses(text, inPage, needles.swf);
     const auto takeFirst = [&](const std::vector<TScriptArgument>& arguments) {
       if (!arguments.empty() && arguments[0]) addAddress(found_.movies, *arguments[0]);
     };
@@ -516,7 +562,7 @@ class TReferenceScanner {
   // Every "name.swf", with its query or fragment, between the separators
   // around it. No text is passed over twice: a name starts at the earliest
   // after the end of the one before.
-  void findSwfAddresses(std::string_view text, TCaselessFinder& names) {
+  void findSwfAddresses(std::string_view text, bool inPage, TCaselessFinder& names) {
     size_t start = 0;
     for (size_t p = names.find(0); p != npos; p = names.find(start)) {
       size_t end = p + 4;
@@ -529,8 +575,13 @@ class TReferenceScanner {
       size_t from = p;
       while (from > start && !endsAddressBackward(text[from - 1])) --from;
       const std::string_view name = text.substr(from, p - from);
-      if (!name.empty() && name.back() != '/')
-        addAddress(found_.movies, unescapeSlashes(decodeCharacterReferences(text.substr(from, end - from))));
+      if (!name.empty() && name.back() != '/') {
+        const std::string_view address = text.substr(from, end - from);
+        if (inPage && address.find('&') == npos && address.find('\\') == npos)
+          addPageAddress(found_.movies, address);
+        else
+          addAddress(found_.movies, unescapeSlashes(decodeCharacterReferences(address)));
+      }
       start = end;
     }
   }

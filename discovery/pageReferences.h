@@ -4,15 +4,19 @@
 // them is the caller's work.
 #pragma once
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+// The references are views into the page text, or into `decoded` for those
+// whose text differs from the page's bytes: valid while both live.
 struct TPageReferences {
-  std::vector<std::string> movies;  // in page order, repeats kept
-  std::vector<std::string> frames;  // <frame src> and <iframe src>
-  std::optional<std::string> base;  // the first <base href>
+  std::vector<std::string_view> movies;  // in page order, repeats kept
+  std::vector<std::string_view> frames;  // <frame src> and <iframe src>
+  std::optional<std::string> base;       // the first <base href>
+  std::deque<std::string> decoded;
 };
 
 // Movies are found as

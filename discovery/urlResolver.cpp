@@ -60,7 +60,11 @@ TAddressParts splitAddress(std::string_view text) {
 }
 
 // Whether a path may hold a "." or ".." segment.
-bool mayHoldDotSegment(std::string_view path) { return path.starts_with('.') || path.find("/.") != std::string_view::npos; }
+bool mayHoldDotSegment(std::string_view path) {
+  for (size_t i = 0; i < path.size(); ++i)
+    if (path[i] == '.' && (i == 0 || path[i - 1] == '/')) return true;
+  return false;
+}
 
 // RFC 3986 section 5.2.4, done segment by segment, appending to `output`;
 // what `output` held before is left alone.
