@@ -52,9 +52,9 @@ std::vector<uint32_t> orderOfKeys(const std::vector<std::string>& keys) {
     std::memcpy(bytes, key.data() + shared, std::min(key.size() - shared, sizeof bytes));
     entries[i].index = i;
     for (size_t h = 0; h < kHeads; ++h) {
-      uint64_t head = 0;
-      for (size_t k = 0; k < kHeadBytes; ++k) head = head << 8 | bytes[h * kHeadBytes + k];
-      entries[i].head[h] = head;
+      uint64_t head;
+      std::memcpy(&head, bytes + h * kHeadBytes, kHeadBytes);
+      entries[i].head[h] = __builtin_bswap64(head);  // the machine is little-endian
     }
   }
   std::sort(entries.begin(), entries.end(), [&](const TEntry& a, const TEntry& b) {
@@ -156,7 +156,7 @@ void addSortedUnique(std::vector<std::string>& list, const std::string& value) {
   if (!std::binary_search(list.begin(), list.end(), value, TAnsiTextLess())) list.push_back(value);
 }
 
-void extractMovieUrls(const std::string& pageText, const std::string& pageUrl, std::vector<std::string>& movies) {
+void extractMovieUrls(std::string_view pageText, const std::string& pageUrl, std::vector<std::string>& movies) {
   if (isMovieAddress(pageUrl)) {
     movies.push_back(pageUrl);
     return;
@@ -165,14 +165,14 @@ void extractMovieUrls(const std::string& pageText, const std::string& pageUrl, s
   addFetchAddresses(references.movies, documentBase(references, pageUrl), movies);
 }
 
-std::vector<std::string> extractFrameUrls(const std::string& pageText, const std::string& pageUrl) {
+std::vector<std::string> extractFrameUrls(std::string_view pageText, const std::string& pageUrl) {
   const TPageReferences references = findPageReferences(pageText);
   std::vector<std::string> frames;
   addFetchAddresses(references.frames, documentBase(references, pageUrl), frames);
   return frames;
 }
 
-std::vector<std::string> extractPageUrls(const std::string& pageText, const std::string& pageUrl,
+std::vector<std::string> extractPageUrls(std::string_view pageText, const std::string& pageUrl,
                                          std::vector<std::string>& movies) {
   const TPageReferences references = findPageReferences(pageText);
   const std::string base = documentBase(references, pageUrl);

@@ -5,17 +5,6 @@
 
 namespace {
 
-// The five components of RFC 3986 section 3, as views into the address;
-// an absent component differs from an empty one ("http://h/?" has an empty
-// query, "http://h/" none).
-struct TAddressParts {
-  std::optional<std::string_view> scheme;
-  std::optional<std::string_view> authority;
-  std::string_view path;
-  std::optional<std::string_view> query;
-  std::optional<std::string_view> fragment;
-};
-
 // ASCII only, as the C locale the program runs in classifies bytes.
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isSchemeChar(char c) { return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
@@ -145,11 +134,11 @@ std::optional<char> characterOf(std::string_view name) {
 
 }  // namespace
 
-TReferenceResolver::TReferenceResolver(std::string base) : base_(std::move(base)) {}
+TReferenceResolver::TReferenceResolver(std::string base) : base_(std::move(base)), baseParts_(splitAddress(base_)) {}
 
 std::string TReferenceResolver::resolve(std::string_view reference) {
   const TAddressParts r = splitAddress(reference);
-  const TAddressParts b = splitAddress(base_);  // views into base_: cheap to take again
+  const TAddressParts& b = baseParts_;
   // RFC 3986 section 5.2.2, joined as section 5.3 says.
   std::string target;
   target.reserve(base_.size() + reference.size());

@@ -3,6 +3,7 @@
 // everywhere; only dot segments are removed.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,15 +12,30 @@
 // loses its dot segments.
 std::string resolveReference(const std::string& base, const std::string& reference);
 
-// resolveReference for many references against one base.
+// The five components of RFC 3986 section 3, as views into an address; an
+// absent component differs from an empty one ("http://h/?" has an empty
+// query, "http://h/" none).
+struct TAddressParts {
+  std::optional<std::string_view> scheme;
+  std::optional<std::string_view> authority;
+  std::string_view path;
+  std::optional<std::string_view> query;
+  std::optional<std::string_view> fragment;
+};
+
+// resolveReference for many references against one base, split once.
 class TReferenceResolver {
  public:
   explicit TReferenceResolver(std::string base);
+  TReferenceResolver(const TReferenceResolver&) = delete;
+  TReferenceResolver& operator=(const TReferenceResolver&) = delete;
+
   std::string resolve(std::string_view reference);
 
  private:
-  std::string base_;
-  std::string merged_;  // room for merging paths, made once
+  const std::string base_;
+  const TAddressParts baseParts_;  // views into base_
+  std::string merged_;             // room for merging paths, made once
 };
 
 // The base address of a page as the user or the browser gave it: blanks
