@@ -36,6 +36,7 @@ void sortCaseBlind(std::vector<std::string>& list) {
 std::vector<uint32_t> orderOfKeys(const std::vector<std::string>& keys) {
   size_t shared = keys.empty() ? 0 : keys[0].size();
   for (const std::string& key : keys) {
+    if (key.size() >= shared && std::memcmp(key.data(), keys[0].data(), shared) == 0) continue;
     size_t same = 0;
     while (same < shared && same < key.size() && key[same] == keys[0][same]) ++same;
     shared = same;
@@ -77,7 +78,7 @@ std::vector<uint32_t> orderOfKeys(const std::vector<std::string>& keys) {
 //   call added its value decides whether the final entry stays at the end.
 class TSortedUniqueBatch {
  public:
-  explicit TSortedUniqueBatch(std::vector<std::string>& list) : list_(list) {}
+  TSortedUniqueBatch(std::vector<std::string>& list, size_t expected) : list_(list) { values_.reserve(expected); }
 
   void add(std::string value) { values_.push_back(std::move(value)); }
 
@@ -132,13 +133,17 @@ std::string documentBase(const TPageReferences& references, const std::string& p
 // "about:blank" are not).
 void addFetchAddresses(const std::vector<std::string_view>& references, const std::string& base,
                        std::vector<std::string>& list) {
-  TSortedUniqueBatch batch(list);
+  TSortedUniqueBatch batch(list, references.size());
   TReferenceResolver resolver(base);
   // The references lie spread over the page, long out of the cache: each
   // is asked for a few references ahead.
-  constexpr size_t kAhead = 8;
+  constexpr size_t kAhead = 16;
   for (size_t i = 0; i < references.size(); ++i) {
-    if (i + kAhead < references.size()) __builtin_prefetch(references[i + kAhead].data());
+    if (i + kAhead < references.size()) {
+      const std::string_view ahead = references[i + kAhead];
+      __builtin_prefetch(ahead.data());
+      __builtin_prefetch(ahead.data() + ahead.size() - 1);
+    }
     std::string address = resolver.resolve(references[i]);
     address.resize(std::min(address.find('#'), address.size()));
     if (isWebAddress(address)) batch.add(std::move(address));

@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "discovery/urlResolver.h"
 
 namespace {
@@ -116,15 +112,72 @@ bool mayHoldNeedle(std::string_view text) {
   return false;
 }
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#define REELKEEP_BYTE_VECTORS 1
+// Byte vectors of the compiler: the same filter is built for 16 bytes (SSE2,
+// on every x86-64) and for 32 (AVX2, where the processor has it).
+typedef char TBytes16 __attribute__((vector_size(16)));
+typedef char TBytes32 __attribute__((vector_size(32)));
+
+// Nonzero bytes at the positions from `p` where a hit may start: "?wf" (a
+// needle's "swf"), "<" and a fourth byte that one of the tags that count has
+// there, "&", "??_" (AC_FL_RunContent). It reads sizeof(V) + 3 bytes.
+template <typename V>
+[[gnu::always_inline]] inline void markCandidates(const char* p, V& marks) {
+  V first, second, third, fourth;
+  std::memcpy(&first, p, sizeof first);
+  std::memcpy(&second, p + 1, sizeof second);
+  std::memcpy(&third, p + 2, sizeof third);
+  std::memcpy(&fourth, p + 3, sizeof fourth);
+  const char caseBit = 0x20;
+  second |= caseBit;
+  fourth |= caseBit;
+  const V swf = (second == 'w') & ((third | caseBit) == 'f');
+  // base, frame, iframe, embed, object, param, script
+  const V tag = (first == '<') & ((fourth == 's') | (fourth == 'a') | (fourth == 'r') | (fourth == 'b') | (fourth == 'j'));
+  marks = swf | tag | (first == '&') | (third == '_');
+}
+
+// The first position from `at` on where a hit may start, looking at 16 (or
+// 32) bytes at a time while they and the three after them lie in the text;
+// else where the text grows too short for that. No hit starts before it.
+size_t nextCandidate16(std::string_view text, size_t at) {
+  for (; at + sizeof(TBytes16) + 3 <= text.size(); at += sizeof(TBytes16)) {
+    TBytes16 marks;
+    markCandidates(text.data() + at, marks);
+    if (const unsigned found = static_cast<unsigned>(__builtin_ia32_pmovmskb128(marks))) return at + __builtin_ctz(found);
+  }
+  return at;
+}
+
+__attribute__((target("avx2"))) size_t nextCandidate32(std::string_view text, size_t at) {
+  for (; at + sizeof(TBytes32) + 3 <= text.size(); at += sizeof(TBytes32)) {
+    TBytes32 marks;
+    markCandidates(text.data() + at, marks);
+    if (const unsigned found = static_cast<unsigned>(__builtin_ia32_pmovmskb256(marks))) return at + __builtin_ctz(found);
+  }
+  return at;
+}
+
+// Asked once: whether the processor runs AVX2.
+bool hasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+#endif
+
 // The last `c` in text[from, to), else npos.
 size_t findLast(std::string_view text, char c, size_t from, size_t to) {
-#if defined(__SSE2__)
-  const __m128i wanted = _mm_set1_epi8(c);
-  while (to - from >= 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + to - 16));
-    const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
-    if (found != 0) return to - 16 + (31 - __builtin_clz(found));
-    to -= 16;
+#if REELKEEP_BYTE_VECTORS
+  while (to - from >= sizeof(TBytes16)) {
+    TBytes16 block;
+    std::memcpy(&block, text.data() + to - sizeof block, sizeof block);
+    const unsigned found = static_cast<unsigned>(__builtin_ia32_pmovmskb128(block == c));
+    if (found != 0) return to - sizeof block + (31 - __builtin_clz(found));
+    to -= sizeof block;
   }
 #endif
   while (to > from)
@@ -146,8 +199,8 @@ constexpr std::string_view kTagsThatCount[] = {"base", "frame", "iframe", "embed
 
 // Finds hits by their bytes alone, before anyone knows whether they stand in
 // text, in a tag or in a script: the scanner reads the markup only around
-// them. Each byte is looked at once, sixteen at a time where the machine
-// allows, asked with `from` that never moves back.
+// them. Bytes are looked at many at a time where the machine allows; it is
+// asked with `from` that never moves back, so the page is gone through once.
 class THitFinder {
  public:
   explicit THitFinder(std::string_view text) : text_(text) {}
@@ -156,40 +209,18 @@ class THitFinder {
   // there is none.
   THit next(size_t from) {
     if (found_.last != npos && found_.last >= from) return found_;
-    size_t at = std::max(from, scanned_);
-#if defined(__SSE2__)
-    for (; at + 16 + 3 <= text_.size(); at += 16)
-      for (unsigned candidates = candidatesAt(text_.data() + at); candidates != 0; candidates &= candidates - 1)
-        if (hitAt(at + __builtin_ctz(candidates))) return found_;
+    for (size_t at = std::max(from, scanned_); at < text_.size(); ++at) {
+#if REELKEEP_BYTE_VECTORS
+      at = hasAvx2() ? nextCandidate32(text_, at) : nextCandidate16(text_, at);
+      if (at >= text_.size()) break;
 #endif
-    for (; at < text_.size(); ++at)
       if (hitAt(at)) return found_;
+    }
     scanned_ = text_.size();
     return found_ = {};
   }
 
  private:
-#if defined(__SSE2__)
-  // A bit for each of the 16 positions from `p` where a hit may start: "?wf"
-  // (a needle's "swf"), "<" and a fourth byte that one of the tags that count
-  // has there, "&", "??_" (AC_FL_RunContent). It reads 19 bytes.
-  static unsigned candidatesAt(const char* p) {
-    const auto load = [p](int offset) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset)); };
-    const auto is = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
-    const __m128i caseBit = _mm_set1_epi8(0x20);
-    const __m128i first = load(0), third = load(2);
-    const __m128i second = _mm_or_si128(load(1), caseBit), thirdLower = _mm_or_si128(third, caseBit),
-                  fourth = _mm_or_si128(load(3), caseBit);
-    const __m128i swf = _mm_and_si128(is(second, 'w'), is(thirdLower, 'f'));
-    // base, frame, iframe, embed, object, param, script
-    const __m128i tagFourth = _mm_or_si128(_mm_or_si128(is(fourth, 's'), is(fourth, 'a')),
-                                           _mm_or_si128(_mm_or_si128(is(fourth, 'r'), is(fourth, 'b')), is(fourth, 'j')));
-    const __m128i tag = _mm_and_si128(is(first, '<'), tagFourth);
-    const __m128i other = _mm_or_si128(is(first, '&'), is(third, '_'));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(swf, tag), other)));
-  }
-#endif
-
   // Whether a hit starts at `at`; it becomes found_ when it does.
   bool hitAt(size_t at) {
     scanned_ = at + 1;
