@@ -452,8 +452,10 @@ class TReferenceScanner {
   // Whether the last `quote` in [at, end) has "=" before it, blanks aside:
   // only such a quote can open an attribute value.
   bool mayOpenValue(char quote, size_t at, size_t end) const {
+    // A quote kind the stretch lacks, as it mostly lacks one, is ruled out by
+    // one quick search forward.
+    if (!std::memchr(text_.data() + at, quote, end - at)) return false;
     size_t before = findLast(text_, quote, at, end);
-    if (before == npos) return false;
     while (before > at && isBlank(text_[before - 1])) --before;
     return before > at && text_[before - 1] == '=';
   }
