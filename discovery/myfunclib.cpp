@@ -144,8 +144,7 @@ void addFetchAddresses(const std::vector<std::string_view>& references, const st
       __builtin_prefetch(ahead.data());
       __builtin_prefetch(ahead.data() + ahead.size() - 1);
     }
-    std::string address = resolver.resolve(references[i]);
-    address.resize(std::min(address.find('#'), address.size()));
+    std::string address = resolver.resolve(references[i], false);
     if (isWebAddress(address)) batch.add(std::move(address));
   }
   batch.finish();

@@ -136,7 +136,7 @@ std::optional<char> characterOf(std::string_view name) {
 
 TReferenceResolver::TReferenceResolver(std::string base) : base_(std::move(base)), baseParts_(splitAddress(base_)) {}
 
-std::string TReferenceResolver::resolve(std::string_view reference) {
+std::string TReferenceResolver::resolve(std::string_view reference, bool withFragment) {
   const TAddressParts r = splitAddress(reference);
   const TAddressParts& b = baseParts_;
   // RFC 3986 section 5.2.2, joined as section 5.3 says.
@@ -177,7 +177,7 @@ std::string TReferenceResolver::resolve(std::string_view reference) {
     }
   }
   if (query) target.append("?").append(*query);
-  if (r.fragment) target.append("#").append(*r.fragment);
+  if (withFragment && r.fragment) target.append("#").append(*r.fragment);
   return target;
 }
 
@@ -191,9 +191,11 @@ std::string pageBaseAddress(const std::string& pageUrl) {
 }
 
 bool isWebAddress(const std::string& address) {
-  const TAddressParts parts = splitAddress(address);
-  return parts.scheme && parts.authority && (equalsIgnoringCase(*parts.scheme, "http") ||
-                                              equalsIgnoringCase(*parts.scheme, "https"));
+  // A scheme of http or https with an authority: the address starts so.
+  const auto startsWith = [&](std::string_view start) {
+    return address.size() >= start.size() && equalsIgnoringCase(std::string_view(address).substr(0, start.size()), start);
+  };
+  return startsWith("http://") || startsWith("https://");
 }
 
 std::string decodeCharacterReferences(std::string_view value) {

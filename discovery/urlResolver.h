@@ -30,7 +30,9 @@ class TReferenceResolver {
   TReferenceResolver(const TReferenceResolver&) = delete;
   TReferenceResolver& operator=(const TReferenceResolver&) = delete;
 
-  std::string resolve(std::string_view reference);
+  // The fragment ("#..."), which the address fetched leaves out, is kept
+  // when `withFragment` says so.
+  std::string resolve(std::string_view reference, bool withFragment = true);
 
  private:
   const std::string base_;
