@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 #include <cstdint>
 
 #include "common/ansiText.h"
@@ -28,6 +29,47 @@ void sortCaseBlind(std::vector<std::string>& list) {
   std::stable_sort(list.begin(), list.end(), less);
 }
 
+// The indices of `keys` in the order of the keys' bytes, equal keys in order
+// of index. Each key's first bytes after the prefix every key shares are
+// held as numbers beside its index, so most comparisons stay in the array
+// being sorted.
+std::vector<uint32_t> orderOfKeys(const std::vector<std::string>& keys) {
+  size_t shared = keys.empty() ? 0 : keys[0].size();
+  for (const std::string& key : keys) {
+    if (key.size() >= shared && std::memcmp(key.data(), keys[0].data(), shared) == 0) continue;
+    size_t same = 0;
+    while (same < shared && same < key.size() && key[same] == keys[0][same]) ++same;
+    shared = same;
+  }
+  constexpr size_t kHeads = 3, kHeadBytes = 8;
+  struct TEntry {
+    uint64_t head[kHeads];  // big-endian, so that they compare as the bytes do
+    uint32_t index;
+  };
+  std::vector<TEntry> entries(keys.size());
+  for (uint32_t i = 0; i < entries.size(); ++i) {
+    unsigned char bytes[kHeads * kHeadBytes] = {};
+    const std::string& key = keys[i];
+    std::memcpy(bytes, key.data() + shared, std::min(key.size() - shared, sizeof bytes));
+    entries[i].index = i;
+    for (size_t h = 0; h < kHeads; ++h) {
+      uint64_t head;
+      std::memcpy(&head, bytes + h * kHeadBytes, kHeadBytes);
+      entries[i].head[h] = __builtin_bswap64(head);  // the machine is little-endian
+    }
+  }
+  std::sort(entries.begin(), entries.end(), [&](const TEntry& a, const TEntry& b) {
+    for (size_t h = 0; h < kHeads; ++h)
+      if (a.head[h] != b.head[h]) return a.head[h] < b.head[h];
+    const std::string_view restA = std::string_view(keys[a.index]).substr(shared);
+    const int order = restA.compare(std::string_view(keys[b.index]).substr(shared));
+    return order != 0 ? order < 0 : a.index < b.index;
+  });
+  std::vector<uint32_t> order(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) order[i] = entries[i].index;
+  return order;
+}
+
 // Many addSortedUnique calls on one list, done with one sort at the end. The
 // list ends exactly as the calls one by one leave it:
 // - a value is added when nothing added or present before compares equal to
@@ -36,7 +78,7 @@ void sortCaseBlind(std::vector<std::string>& list) {
 //   call added its value decides whether the final entry stays at the end.
 class TSortedUniqueBatch {
  public:
-  explicit TSortedUniqueBatch(std::vector<std::string>& list) : list_(list) {}
+  TSortedUniqueBatch(std::vector<std::string>& list, size_t expected) : list_(list) { values_.reserve(expected); }
 
   void add(std::string value) { values_.push_back(std::move(value)); }
 
@@ -46,15 +88,16 @@ class TSortedUniqueBatch {
     std::vector<std::string> present = std::move(list_);
     std::stable_sort(present.begin(), present.end(), less);
 
-    // Candidates in order of value, equal ones in order of arrival.
-    std::vector<uint32_t> order(values_.size());
-    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return less(values_[a], values_[b]); });
+    // Candidates in order of value, equal ones in order of arrival: sorted
+    // by their keys, each made once, rather than by comparing the texts.
+    std::vector<std::string> keys;
+    keys.reserve(values_.size());
+    for (const std::string& value : values_) keys.push_back(ansiSortKey(value));
+    const std::vector<uint32_t> order = orderOfKeys(keys);
     std::vector<uint32_t> kept;  // in value order
     for (size_t i = 0; i < order.size(); ++i) {
       const std::string& value = values_[order[i]];
-      const bool repeat = i > 0 && !less(values_[order[i - 1]], value);
+      const bool repeat = i > 0 && keys[order[i - 1]] == keys[order[i]];
       if (!repeat && !std::binary_search(present.begin(), present.end(), value, less)) kept.push_back(order[i]);
     }
     const uint32_t last = static_cast<uint32_t>(values_.size() - 1);
@@ -88,11 +131,20 @@ std::string documentBase(const TPageReferences& references, const std::string& p
 // Each reference as the address a browser fetches: resolved, without its
 // fragment, and only when it is a web address at all ("javascript:..." and
 // "about:blank" are not).
-void addFetchAddresses(const std::vector<std::string>& references, const std::string& base, std::vector<std::string>& list) {
-  TSortedUniqueBatch batch(list);
-  for (const std::string& reference : references) {
-    std::string address = resolveReference(base, reference);
-    address.resize(std::min(address.find('#'), address.size()));
+void addFetchAddresses(const std::vector<std::string_view>& references, const std::string& base,
+                       std::vector<std::string>& list) {
+  TSortedUniqueBatch batch(list, references.size());
+  TReferenceResolver resolver(base);
+  // The references lie spread over the page, long out of the cache: each
+  // is asked for a few references ahead.
+  constexpr size_t kAhead = 16;
+  for (size_t i = 0; i < references.size(); ++i) {
+    if (i + kAhead < references.size()) {
+      const std::string_view ahead = references[i + kAhead];
+      __builtin_prefetch(ahead.data());
+      __builtin_prefetch(ahead.data() + ahead.size() - 1);
+    }
+    std::string address = resolver.resolve(references[i], false);
     if (isWebAddress(address)) batch.add(std::move(address));
   }
   batch.finish();
@@ -108,7 +160,7 @@ void addSortedUnique(std::vector<std::string>& list, const std::string& value) {
   if (!std::binary_search(list.begin(), list.end(), value, TAnsiTextLess())) list.push_back(value);
 }
 
-void extractMovieUrls(const std::string& pageText, const std::string& pageUrl, std::vector<std::string>& movies) {
+void extractMovieUrls(std::string_view pageText, const std::string& pageUrl, std::vector<std::string>& movies) {
   if (isMovieAddress(pageUrl)) {
     movies.push_back(pageUrl);
     return;
@@ -117,14 +169,14 @@ void extractMovieUrls(const std::string& pageText, const std::string& pageUrl, s
   addFetchAddresses(references.movies, documentBase(references, pageUrl), movies);
 }
 
-std::vector<std::string> extractFrameUrls(const std::string& pageText, const std::string& pageUrl) {
+std::vector<std::string> extractFrameUrls(std::string_view pageText, const std::string& pageUrl) {
   const TPageReferences references = findPageReferences(pageText);
   std::vector<std::string> frames;
   addFetchAddresses(references.frames, documentBase(references, pageUrl), frames);
   return frames;
 }
 
-std::vector<std::string> extractPageUrls(const std::string& pageText, const std::string& pageUrl,
+std::vector<std::string> extractPageUrls(std::string_view pageText, const std::string& pageUrl,
                                          std::vector<std::string>& movies) {
   const TPageReferences references = findPageReferences(pageText);
   const std::string base = documentBase(references, pageUrl);

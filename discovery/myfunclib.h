@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Sorts `list` case-blind (the locale's order), then appends `value` unless an
@@ -13,15 +14,15 @@ void addSortedUnique(std::vector<std::string>& list, const std::string& value);
 // browser resolves it against the page's <base href> or `pageUrl`, to
 // `movies` (through addSortedUnique). Letter case is kept. A page address
 // that is itself a movie is appended as it is, and nothing else.
-void extractMovieUrls(const std::string& pageText, const std::string& pageUrl, std::vector<std::string>& movies);
+void extractMovieUrls(std::string_view pageText, const std::string& pageUrl, std::vector<std::string>& movies);
 
 // The src addresses of the page's <frame> and <iframe> tags, resolved as the
 // movies are, sorted and unique as addSortedUnique keeps them.
-std::vector<std::string> extractFrameUrls(const std::string& pageText, const std::string& pageUrl);
+std::vector<std::string> extractFrameUrls(std::string_view pageText, const std::string& pageUrl);
 
 // Both of the above from one reading of the page: the movies appended to
 // `movies`, the frames returned.
-std::vector<std::string> extractPageUrls(const std::string& pageText, const std::string& pageUrl,
+std::vector<std::string> extractPageUrls(std::string_view pageText, const std::string& pageUrl,
                                          std::vector<std::string>& movies);
 
 // The page text of a round: the bytes split into lines at CR, LF or CR LF,

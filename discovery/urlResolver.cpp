@@ -5,53 +5,64 @@
 
 namespace {
 
-// The five components of RFC 3986 section 3; an absent component differs
-// from an empty one ("http://h/?" has an empty query, "http://h/" none).
-struct TAddressParts {
-  std::optional<std::string> scheme;
-  std::optional<std::string> authority;
-  std::string path;
-  std::optional<std::string> query;
-  std::optional<std::string> fragment;
-};
+// ASCII only, as the C locale the program runs in classifies bytes.
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isSchemeChar(char c) { return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
 
-bool isSchemeChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+// The first byte from `from` on that ends a component: "/", "?", "#" and,
+// when `colon` says so, ":". npos when there is none.
+size_t findComponentEnd(std::string_view text, size_t from, bool colon) {
+  for (size_t i = from; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '/' || c == '?' || c == '#' || (colon && c == ':')) return i;
+  }
+  return std::string_view::npos;
 }
 
 // The regular expression of RFC 3986 appendix B, written out.
 TAddressParts splitAddress(std::string_view text) {
   TAddressParts parts;
-  const size_t colon = text.find_first_of(":/?#");
-  if (colon != std::string_view::npos && colon > 0 && text[colon] == ':' &&
-      std::isalpha(static_cast<unsigned char>(text[0]))) {
+  const size_t colon = findComponentEnd(text, 0, true);
+  if (colon != std::string_view::npos && colon > 0 && text[colon] == ':' && isAsciiLetter(text[0])) {
     bool valid = true;
     for (size_t i = 1; i < colon; ++i) valid = valid && isSchemeChar(text[i]);
     if (valid) {
-      parts.scheme = std::string(text.substr(0, colon));
+      parts.scheme = text.substr(0, colon);
       text.remove_prefix(colon + 1);
     }
   }
   if (text.starts_with("//")) {
-    const size_t end = text.find_first_of("/?#", 2);
-    parts.authority = std::string(text.substr(2, end == std::string_view::npos ? std::string_view::npos : end - 2));
+    const size_t end = findComponentEnd(text, 2, false);
+    parts.authority = text.substr(2, end == std::string_view::npos ? std::string_view::npos : end - 2);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end);
   }
   if (const size_t hash = text.find('#'); hash != std::string_view::npos) {
-    parts.fragment = std::string(text.substr(hash + 1));
+    parts.fragment = text.substr(hash + 1);
     text = text.substr(0, hash);
   }
   if (const size_t mark = text.find('?'); mark != std::string_view::npos) {
-    parts.query = std::string(text.substr(mark + 1));
+    parts.query = text.substr(mark + 1);
     text = text.substr(0, mark);
   }
-  parts.path = std::string(text);
+  parts.path = text;
   return parts;
 }
 
-// RFC 3986 section 5.2.4, done segment by segment on an output buffer.
-std::string removeDotSegments(std::string_view input) {
-  std::string output;
+// Whether a path may hold a "." or ".." segment.
+bool mayHoldDotSegment(std::string_view path) {
+  for (size_t i = 0; i < path.size(); ++i)
+    if (path[i] == '.' && (i == 0 || path[i - 1] == '/')) return true;
+  return false;
+}
+
+// RFC 3986 section 5.2.4, done segment by segment, appending to `output`;
+// what `output` held before is left alone.
+void appendWithoutDotSegments(std::string_view input, std::string& output) {
+  if (!mayHoldDotSegment(input)) {
+    output.append(input);
+    return;
+  }
+  const size_t start = output.size();
   while (!input.empty()) {
     if (input.starts_with("../")) {
       input.remove_prefix(3);
@@ -64,7 +75,7 @@ std::string removeDotSegments(std::string_view input) {
     } else if (input.starts_with("/../") || input == "/..") {
       input = input.size() == 3 ? std::string_view("/") : input.substr(3);
       const size_t slash = output.rfind('/');
-      output.resize(slash == std::string::npos ? 0 : slash);
+      output.resize(slash == std::string::npos || slash < start ? start : slash);
     } else if (input == "." || input == "..") {
       input = {};
     } else {
@@ -74,25 +85,6 @@ std::string removeDotSegments(std::string_view input) {
       input.remove_prefix(length);
     }
   }
-  return output;
-}
-
-// RFC 3986 section 5.2.3.
-std::string mergePaths(const TAddressParts& base, const std::string& referencePath) {
-  if (base.authority && base.path.empty()) return "/" + referencePath;
-  const size_t slash = base.path.rfind('/');
-  return (slash == std::string::npos ? std::string() : base.path.substr(0, slash + 1)) + referencePath;
-}
-
-// RFC 3986 section 5.3.
-std::string joinAddress(const TAddressParts& parts) {
-  std::string text;
-  if (parts.scheme) text += *parts.scheme + ":";
-  if (parts.authority) text += "//" + *parts.authority;
-  text += parts.path;
-  if (parts.query) text += "?" + *parts.query;
-  if (parts.fragment) text += "#" + *parts.fragment;
-  return text;
 }
 
 bool isAsciiBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
@@ -103,10 +95,12 @@ std::string_view trimAsciiBlanks(std::string_view text) {
   return text;
 }
 
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
   return true;
 }
 
@@ -140,34 +134,55 @@ std::optional<char> characterOf(std::string_view name) {
 
 }  // namespace
 
-std::string resolveReference(const std::string& base, const std::string& reference) {
+TReferenceResolver::TReferenceResolver(std::string base) : base_(std::move(base)), baseParts_(splitAddress(base_)) {}
+
+std::string TReferenceResolver::resolve(std::string_view reference, bool withFragment) {
   const TAddressParts r = splitAddress(reference);
-  const TAddressParts b = splitAddress(base);
-  TAddressParts t;
-  t.fragment = r.fragment;
+  const TAddressParts& b = baseParts_;
+  // RFC 3986 section 5.2.2, joined as section 5.3 says.
+  std::string target;
+  target.reserve(base_.size() + reference.size());
+  const auto appendAuthority = [&](const std::optional<std::string_view>& authority) {
+    if (authority) target.append("//").append(*authority);
+  };
+  std::optional<std::string_view> query = r.query;
   if (r.scheme) {
-    t.scheme = r.scheme;
-    t.authority = r.authority;
-    t.path = removeDotSegments(r.path);
-    t.query = r.query;
-    return joinAddress(t);
-  }
-  t.scheme = b.scheme;
-  if (r.authority) {
-    t.authority = r.authority;
-    t.path = removeDotSegments(r.path);
-    t.query = r.query;
-    return joinAddress(t);
-  }
-  t.authority = b.authority;
-  if (r.path.empty()) {
-    t.path = b.path;
-    t.query = r.query ? r.query : b.query;
+    target.append(*r.scheme).append(":");
+    appendAuthority(r.authority);
+    appendWithoutDotSegments(r.path, target);
   } else {
-    t.path = removeDotSegments(r.path.starts_with('/') ? r.path : mergePaths(b, r.path));
-    t.query = r.query;
+    if (b.scheme) target.append(*b.scheme).append(":");
+    if (r.authority) {
+      appendAuthority(r.authority);
+      appendWithoutDotSegments(r.path, target);
+    } else {
+      appendAuthority(b.authority);
+      if (r.path.empty()) {
+        target.append(b.path);
+        if (!r.query) query = b.query;
+      } else if (r.path.starts_with('/')) {
+        appendWithoutDotSegments(r.path, target);
+      } else {
+        // Section 5.2.3: the reference's path after the base's directory.
+        merged_.clear();
+        if (b.authority && b.path.empty()) {
+          merged_ = "/";
+        } else {
+          const size_t slash = b.path.rfind('/');
+          if (slash != std::string_view::npos) merged_.append(b.path.substr(0, slash + 1));
+        }
+        merged_.append(r.path);
+        appendWithoutDotSegments(merged_, target);
+      }
+    }
   }
-  return joinAddress(t);
+  if (query) target.append("?").append(*query);
+  if (withFragment && r.fragment) target.append("#").append(*r.fragment);
+  return target;
+}
+
+std::string resolveReference(const std::string& base, const std::string& reference) {
+  return TReferenceResolver(base).resolve(reference);
 }
 
 std::string pageBaseAddress(const std::string& pageUrl) {
@@ -176,9 +191,11 @@ std::string pageBaseAddress(const std::string& pageUrl) {
 }
 
 bool isWebAddress(const std::string& address) {
-  const TAddressParts parts = splitAddress(address);
-  return parts.scheme && parts.authority && (equalsIgnoringCase(*parts.scheme, "http") ||
-                                              equalsIgnoringCase(*parts.scheme, "https"));
+  // A scheme of http or https with an authority: the address starts so.
+  const auto startsWith = [&](std::string_view start) {
+    return address.size() >= start.size() && equalsIgnoringCase(std::string_view(address).substr(0, start.size()), start);
+  };
+  return startsWith("http://") || startsWith("https://");
 }
 
 std::string decodeCharacterReferences(std::string_view value) {
@@ -206,5 +223,7 @@ std::string decodeCharacterReferences(std::string_view value) {
 }
 
 std::string attributeAddress(std::string_view value) {
+  // Without "&" nothing is decoded: the value is trimmed in place.
+  if (value.find('&') == std::string_view::npos) return std::string(trimAsciiBlanks(value));
   return std::string(trimAsciiBlanks(decodeCharacterReferences(value)));
 }

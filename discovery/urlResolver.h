@@ -3,6 +3,7 @@
 // everywhere; only dot segments are removed.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,34 @@
 // is `base` (an absolute address). A reference that is itself absolute only
 // loses its dot segments.
 std::string resolveReference(const std::string& base, const std::string& reference);
+
+// The five components of RFC 3986 section 3, as views into an address; an
+// absent component differs from an empty one ("http://h/?" has an empty
+// query, "http://h/" none).
+struct TAddressParts {
+  std::optional<std::string_view> scheme;
+  std::optional<std::string_view> authority;
+  std::string_view path;
+  std::optional<std::string_view> query;
+  std::optional<std::string_view> fragment;
+};
+
+// resolveReference for many references against one base, split once.
+class TReferenceResolver {
+ public:
+  explicit TReferenceResolver(std::string base);
+  TReferenceResolver(const TReferenceResolver&) = delete;
+  TReferenceResolver& operator=(const TReferenceResolver&) = delete;
+
+  // The fragment ("#..."), which the address fetched leaves out, is kept
+  // when `withFragment` says so.
+  std::string resolve(std::string_view reference, bool withFragment = true);
+
+ private:
+  const std::string base_;
+  const TAddressParts baseParts_;  // views into base_
+  std::string merged_;             // room for merging paths, made once
+};
 
 // The base address of a page as the user or the browser gave it: blanks
 // around are dropped, and an address without "://" is taken as http.

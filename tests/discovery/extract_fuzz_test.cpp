@@ -329,3 +329,91 @@ TEST(ExtractFuzz, RandomBytesAreReadSafely) {
     buildPageText(bytes);
   }
 }
+
+// ---- Reading around hits against reading every tag ---------------------------
+
+namespace {
+
+// The fast reading passes over stretches it proves hold no open tag; whatever
+// it passes over, both readings must list the same.
+void expectSameAsTagByTag(const std::string& page) {
+  const TPageReferences fast = findPageReferences(page);
+  const TPageReferences plain = findPageReferencesTagByTag(page);
+  ASSERT_EQ(fast.movies, plain.movies) << "movies of [" << page << "]";
+  ASSERT_EQ(fast.frames, plain.frames) << "frames of [" << page << "]";
+  ASSERT_EQ(fast.base, plain.base) << "base of [" << page << "]";
+}
+
+// Ordinary markup between the hits, as most of a large page is.
+const std::string kFiller = "<p class=\"text\">Clips of the week, with <a href=\"/list/page.html\">more</a>.</p>\n";
+
+// Markup that decides where tags stand, each with something to find after it.
+const std::vector<std::string> kTrickyMarkup = {
+    "<p title=\"a>b\"> x.swf",
+    "<p title=\"a> y.swf <embed src=z.swf>",
+    "<p a=\">\"> <embed src=a.swf>",
+    "<p a= \"x>y\"><embed src=a.swf>",
+    "<p a ='x>y' b=c.swf>",
+    "<p =\">x.swf\">",
+    "<p a=b=\"c>d.swf\">",
+    "<p a==\"x>\" e.swf>",
+    "<script>var s = \"<embed src='a.swf'>\";</script><iframe src=f.html>",
+    "<SCRIPT type=text/javascript>document.write('<iframe src=x.html>')</SCRIPT >b.swf",
+    "<script src=\"s.js\">a>b.swf</script >",
+    "<!-- <embed src=c.swf> -->",
+    "<![CDATA[ <embed src=\"d.swf\"> ]]>",
+    "<a href=\"x&#46;swf\">",
+    "<p title=\"&#46;swf y&#46;swf\">",
+    "<div data-x='a\"b'>c.swf</div>",
+    "<EMBED SRC=Upper.SWF>",
+    "<embed\nsrc=\n\"split.swf\"\n>",
+    "see a.swf, b.swf? c.swf#x and d.swfx",
+    "a > b.swf",
+    "x = \"y > z.swf\" w",
+    "x='y > z.swf'",
+    "so.addVariable(\"m\", \"/flash/a.swf  \");",
+    "<object data=\"movie\" type=\"application/x-shockwave-flash\"></object>",
+    "<param name=movie value=m>",
+    "swfobject.embedSWF(\"e.swf\", \"box\")",
+    "AC_FL_RunContent('movie','f','src','g')",
+    "<base href=\"http://other/dir/\">",
+    "<frame src='left.html'>",
+    "<p title=\"",
+    "<p title='",
+    "\"",
+    "'",
+    "=",
+    ">",
+    "<",
+    "<p",
+    "&amp;",
+};
+
+}  // namespace
+
+TEST(ExtractFuzz, ReadingAroundHitsFindsWhatReadingEveryTagFinds) {
+  for (const std::string& markup : kTrickyMarkup) {
+    Strings fast, slow;
+    extractMovieUrls(markup, "http://host/page.html", fast);
+    slowMovieUrls(markup, "http://host/page.html", slow);
+    EXPECT_EQ(fast, slow) << "movies of [" << markup << "]";
+    EXPECT_EQ(extractFrameUrls(markup, "http://host/"), slowFrameUrls(markup, "http://host/")) << "frames of [" << markup << "]";
+    expectSameAsTagByTag(markup);
+    expectSameAsTagByTag(kFiller + markup + kFiller + "<embed src=\"after.swf\">" + kFiller);
+  }
+  // Large pages: ordinary markup with tricky pieces and the fuzzer's
+  // fragments at random places, unterminated pieces included.
+  std::mt19937 random(27);
+  for (int i = 0; i < kIterations / 20; ++i) {
+    std::string page;
+    const int pieces = static_cast<int>(random() % 120);
+    for (int k = 0; k < pieces; ++k) {
+      switch (random() % 4) {
+        case 0: page += kTrickyMarkup[random() % kTrickyMarkup.size()]; break;
+        case 1: page += kFragments[random() % kFragments.size()]; break;
+        default: page += kFiller; break;
+      }
+    }
+    expectSameAsTagByTag(page);
+  }
+}
