@@ -2,15 +2,11 @@
 // quoted ".swf" references of the same file, and how our time grows with the
 // page size.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "discovery/myfunclib.h"
@@ -62,39 +58,25 @@ const TPageFile& pageFile(size_t size) {
   return size == kMiB ? small : large;
 }
 
-// The whole file as the system hands its pages over: mapped, neither cleared
-// nor copied first, where a read into a fresh buffer would fault in, clear
-// and fill every page of that buffer.
-class TMappedFile {
- public:
-  explicit TMappedFile(const std::string& fileName) {
-    const int file = open(fileName.c_str(), O_RDONLY);
-    if (file < 0) return;
-    struct stat status {};
-    if (fstat(file, &status) == 0 && status.st_size > 0) {
-      void* data = mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file, 0);
-      if (data != MAP_FAILED) text_ = {static_cast<const char*>(data), static_cast<size_t>(status.st_size)};
-    }
-    close(file);
+// The whole file in one read, as grep gets it.
+std::string readWhole(const std::string& fileName) {
+  std::string bytes;
+  if (FILE* file = std::fopen(fileName.c_str(), "rb")) {
+    std::fseek(file, 0, SEEK_END);
+    bytes.resize(static_cast<size_t>(std::ftell(file)));
+    std::fseek(file, 0, SEEK_SET);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    std::fclose(file);
   }
-  ~TMappedFile() {
-    if (!text_.empty()) munmap(const_cast<char*>(text_.data()), text_.size());
-  }
-  TMappedFile(const TMappedFile&) = delete;
-  TMappedFile& operator=(const TMappedFile&) = delete;
-
-  std::string_view text() const { return text_; }
-
- private:
-  std::string_view text_;
-};
+  return bytes;
+}
 
 // Reading the file and finding everything in it, as a scan round does.
 double extractOnce(const std::string& fileName) {
   const auto start = std::chrono::steady_clock::now();
-  const TMappedFile page(fileName);
+  const std::string page = readWhole(fileName);
   std::vector<std::string> movies;
-  std::vector<std::string> frames = extractPageUrls(page.text(), "http://www.example.com/dir/index.html?s=1", movies);
+  std::vector<std::string> frames = extractPageUrls(page, "http://www.example.com/dir/index.html?s=1", movies);
   benchmark::DoNotOptimize(movies.data());
   benchmark::DoNotOptimize(frames.data());
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
