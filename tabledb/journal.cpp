@@ -143,27 +143,26 @@ std::string Frame(std::string_view payload, uint64_t offset, const Header& heade
   return record;
 }
 
-ScanResult Scan(std::string_view bytes, uint64_t base, std::vector<RecordSpan>& records) {
+void Scanner::Advance(std::string_view bytes, std::vector<RecordSpan>& records) {
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-  size_t at = 0;
-  auto restIsZero = [&](size_t from) {
-    for (size_t i = from; i < bytes.size(); ++i)
-      if (data[i] != 0) return false;
-    return true;
-  };
-  while (at < bytes.size()) {
-    const size_t left = bytes.size() - at;
-    if (left < kRecordHeaderSize) return {base + at, Stop::Torn};
-    const uint32_t length = Get32(data + at);
-    if (length != ~Get32(data + at + 4) || length == 0 || length > kMaxRecordPayload) {
-      // A file extended by a crash before its bytes arrived reads as zeros.
-      return {base + at, restIsZero(at) ? Stop::Torn : Stop::Damaged};
+  while (!stuck_ && bytes.size() - at_ >= kRecordHeaderSize) {
+    const uint32_t length = Get32(data + at_);
+    if (length != ~Get32(data + at_ + 4) || length == 0 || length > kMaxRecordPayload) {
+      stuck_ = true;
+      return;
     }
-    if (left < kRecordHeaderSize + length) return {base + at, Stop::Torn};
-    records.push_back({at, length});
-    at += kRecordHeaderSize + length;
+    if (bytes.size() - at_ < kRecordHeaderSize + length) return;
+    records.push_back({at_, length});
+    at_ += kRecordHeaderSize + length;
   }
-  return {base + at, Stop::End};
+}
+
+ScanResult Scanner::Finish(std::string_view bytes) const {
+  if (at_ == bytes.size()) return {base_ + at_, Stop::End};
+  if (!stuck_) return {base_ + at_, Stop::Torn};  // cut short inside the last record
+  // A file extended by a crash before its bytes arrived reads as zeros.
+  const bool restIsZero = bytes.find_first_not_of('\0', at_) == std::string_view::npos;
+  return {base_ + at_, restIsZero ? Stop::Torn : Stop::Damaged};
 }
 
 bool ChecksumHolds(const char* bytes, const RecordSpan& span, const Header& header) {

@@ -132,8 +132,9 @@ class Store {
   Store(std::string path, std::string password);
   void Load();
   void CatchUpLocked();
-  void ReadTail(char* into, size_t length) const;
-  size_t CheckAndDecipher(char* bytes, const std::vector<journal::RecordSpan>& records) const;
+  // The record cipher, the key derived on first use after loading; none
+  // for a file that is not enciphered. Raises WrongPassword.
+  const RecordCipher* Cipher();
   void Apply(std::string_view payload);  // `payload` must live in arena_
   void ApplyPut(TableData& table, uint64_t rowId, std::string_view data);
   void ApplyDelete(TableData& table, uint64_t rowId);
@@ -148,6 +149,7 @@ class Store {
   std::unique_ptr<OsFile> file_;
   journal::Header header_;
   std::unique_ptr<RecordCipher> cipher_;
+  bool keyed_ = false;  // cipher_ is derived for header_
   uint64_t end_ = 0;
   std::map<std::string, std::unique_ptr<TableData>> tables_;
   // The bytes rows point into: the journal as read (deciphered) and every
