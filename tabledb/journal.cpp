@@ -2,7 +2,8 @@
 
 #include <cstring>
 #include <random>
-#include <zlib.h>
+
+#include "tabledb/crc32.h"
 
 namespace tabledb::journal {
 namespace {
@@ -31,9 +32,7 @@ uint64_t Get64(const uint8_t* at) {
   return value;
 }
 
-uint32_t Crc(uint32_t crc, const void* data, size_t length) {
-  return static_cast<uint32_t>(::crc32(crc, static_cast<const Bytef*>(data), static_cast<uInt>(length)));
-}
+uint32_t Crc(uint32_t crc, const void* data, size_t length) { return Crc32(crc, data, length); }
 
 struct DerivedKeys {
   std::array<uint8_t, kKeySize> cipherKey;
@@ -303,17 +302,7 @@ int64_t RawField::Integer() const {
   return present ? static_cast<int64_t>(Get64(reinterpret_cast<const uint8_t*>(bytes.data()))) : 0;
 }
 
-void FieldOffsets(const std::vector<FieldDef>& fields, std::string_view row, std::vector<uint32_t>& offsets) {
-  offsets.clear();
-  PayloadReader in(row);
-  for (const FieldDef& field : fields) {
-    offsets.push_back(static_cast<uint32_t>(row.size() - in.Remaining()));
-    SkipValue(in, field.type);
-  }
-}
-
-RawField FieldAt(FieldType type, std::string_view row, size_t offset) {
-  PayloadReader in(row.substr(offset));
+RawField ReadField(PayloadReader& in, FieldType type) {
   if (in.U8() == 0) return {false, {}};
   switch (type) {
     case FieldType::String:
@@ -329,7 +318,7 @@ RawField FieldAt(FieldType type, std::string_view row, size_t offset) {
 std::string_view KeyBytes(const std::vector<FieldDef>& fields, std::string_view row, size_t column) {
   PayloadReader in(row);
   for (size_t i = 0; i < column; ++i) SkipValue(in, fields[i].type);
-  const RawField field = FieldAt(fields[column].type, row, row.size() - in.Remaining());
+  const RawField field = ReadField(in, fields[column].type);
   if (field.present) return field.bytes;
   switch (fields[column].type) {
     case FieldType::Largeint:

@@ -144,9 +144,8 @@ struct RawField {
   std::string_view bytes;
   int64_t Integer() const;  // of an integer field; 0 when unset
 };
-// Where each field's encoding starts in a well-formed row.
-void FieldOffsets(const std::vector<FieldDef>& fields, std::string_view row, std::vector<uint32_t>& offsets);
-RawField FieldAt(FieldType type, std::string_view row, size_t offset);
+// The next field of a row being read.
+RawField ReadField(PayloadReader& in, FieldType type);
 
 // The stored bytes of a field's value as an index compares them: a text's
 // characters, an integer's 8 bytes, a Boolean's byte. An unset field reads
