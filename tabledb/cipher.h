@@ -64,6 +64,13 @@ class Sha256 {
   uint64_t totalBytes_ = 0;
 };
 
+// The SHA-256 compression of one 64-byte block into `state`: in plain code,
+// and with the processor's SHA instructions, which does nothing and returns
+// false on a processor without them. Sha256 takes the faster; the tests
+// check one against the other.
+void Sha256CompressPlain(std::array<uint32_t, 8>& state, const uint8_t* block);
+bool Sha256CompressByInstructions(std::array<uint32_t, 8>& state, const uint8_t* block);
+
 // PBKDF2 with HMAC-SHA256 (RFC 8018), output of any length.
 void Pbkdf2HmacSha256(const std::string& password, const uint8_t* salt, size_t saltLength,
                       uint32_t rounds, uint8_t* out, size_t outLength);
