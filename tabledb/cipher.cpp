@@ -99,20 +99,24 @@ void Blowfish::EncryptBlock(uint32_t& left, uint32_t& right) const {
   right = l ^ p_[kRounds];
 }
 
-// The rounds of one block depend on each other; interleaving four blocks
+// The rounds of one block depend on each other; interleaving eight blocks
 // keeps the processor's units busy while each waits on its table loads.
-void Blowfish::EncryptBlocks4(uint32_t left[4], uint32_t right[4]) const {
-  uint32_t l0 = left[0], l1 = left[1], l2 = left[2], l3 = left[3];
-  uint32_t r0 = right[0], r1 = right[1], r2 = right[2], r3 = right[3];
+void Blowfish::EncryptBlocks8(uint32_t left[8], uint32_t right[8]) const {
+  uint32_t l[8], r[8];
+#pragma GCC unroll 8
+  for (int j = 0; j < 8; ++j) l[j] = left[j], r[j] = right[j];
   for (int i = 0; i < kRounds; i += 2) {
     const uint32_t p0 = p_[i], p1 = p_[i + 1];
-    l0 ^= p0, l1 ^= p0, l2 ^= p0, l3 ^= p0;
-    r0 ^= F(l0) ^ p1, r1 ^= F(l1) ^ p1, r2 ^= F(l2) ^ p1, r3 ^= F(l3) ^ p1;
-    l0 ^= F(r0), l1 ^= F(r1), l2 ^= F(r2), l3 ^= F(r3);
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) l[j] ^= p0;
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) r[j] ^= F(l[j]) ^ p1;
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) l[j] ^= F(r[j]);
   }
   const uint32_t pLast = p_[kRounds + 1], pNext = p_[kRounds];
-  left[0] = r0 ^ pLast, left[1] = r1 ^ pLast, left[2] = r2 ^ pLast, left[3] = r3 ^ pLast;
-  right[0] = l0 ^ pNext, right[1] = l1 ^ pNext, right[2] = l2 ^ pNext, right[3] = l3 ^ pNext;
+#pragma GCC unroll 8
+  for (int j = 0; j < 8; ++j) left[j] = r[j] ^ pLast, right[j] = l[j] ^ pNext;
 }
 
 void Blowfish::DecryptBlock(uint32_t& left, uint32_t& right) const {
@@ -147,23 +151,24 @@ void Blowfish::DecryptBlock(const uint8_t in[8], uint8_t out[8]) const {
 // ---------------------------------------------------------------------------
 // Counter mode
 
-// Keystream is made four blocks at a time; a short last group uses only the
+// Keystream is made eight blocks at a time; a short last group uses only the
 // bytes it needs.
 void BlowfishCtr::Apply(uint64_t counter, uint8_t* data, size_t length) const {
-  constexpr size_t kGroup = 4 * 8;
-  for (; length > 0; counter += 4) {
-    uint32_t left[4], right[4];
-    for (int j = 0; j < 4; ++j) {
+  constexpr int kBlocks = 8;
+  constexpr size_t kGroup = kBlocks * 8;
+  for (; length > 0; counter += kBlocks) {
+    uint32_t left[kBlocks], right[kBlocks];
+    for (int j = 0; j < kBlocks; ++j) {
       left[j] = static_cast<uint32_t>((counter + j) >> 32);
       right[j] = static_cast<uint32_t>(counter + j);
     }
-    cipher_.EncryptBlocks4(left, right);
-    uint64_t keystream[4];
-    for (int j = 0; j < 4; ++j) keystream[j] = BigEndianImage64((uint64_t{left[j]} << 32) | right[j]);
+    cipher_.EncryptBlocks8(left, right);
+    uint64_t keystream[kBlocks];
+    for (int j = 0; j < kBlocks; ++j) keystream[j] = BigEndianImage64((uint64_t{left[j]} << 32) | right[j]);
     if (length >= kGroup) {
-      uint64_t words[4];
+      uint64_t words[kBlocks];
       std::memcpy(words, data, kGroup);
-      for (int j = 0; j < 4; ++j) words[j] ^= keystream[j];
+      for (int j = 0; j < kBlocks; ++j) words[j] ^= keystream[j];
       std::memcpy(data, words, kGroup);
       data += kGroup;
       length -= kGroup;

@@ -26,8 +26,8 @@ class Blowfish {
   void DecryptBlock(uint32_t& left, uint32_t& right) const;
   void EncryptBlock(const uint8_t in[8], uint8_t out[8]) const;
   void DecryptBlock(const uint8_t in[8], uint8_t out[8]) const;
-  // Four independent blocks at once, the same as four EncryptBlock calls.
-  void EncryptBlocks4(uint32_t left[4], uint32_t right[4]) const;
+  // Eight independent blocks at once, the same as eight EncryptBlock calls.
+  void EncryptBlocks8(uint32_t left[8], uint32_t right[8]) const;
 
  private:
   uint32_t F(uint32_t x) const;

@@ -317,7 +317,8 @@ void Store::Apply(std::string_view payload) {
 
 void Store::ApplyPut(TableData& table, uint64_t rowId, std::string_view data) {
   journal::CheckRow(table.fields, data);
-  const uint32_t existing = table.PositionOf(rowId);
+  // Ids only grow, so a row past the last id is new without a search.
+  const uint32_t existing = rowId < table.nextRowId ? table.PositionOf(rowId) : TableData::kNone;
   if (existing != TableData::kNone) {
     table.UnindexRow(existing);
     table.KeepNumbers(table.rows[existing].data, data);

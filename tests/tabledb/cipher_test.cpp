@@ -154,9 +154,10 @@ TEST_F(BlowfishCtrTest, KeystreamIsEncryptedBigEndianCounters) {
   // Counters that carry into the high word and wrap past 2^64.
   for (uint64_t counter : {uint64_t{0}, uint64_t{0xFFFFFFFE}, ~uint64_t{0} - 2}) {
     SCOPED_TRACE(counter);
-    std::vector<uint8_t> data(8 * 5, 0);
+    // Whole groups of blocks made at once, then a short one.
+    std::vector<uint8_t> data(8 * 21, 0);
     ctr_.Apply(counter, data.data(), data.size());
-    EXPECT_EQ(data, ExpectedKeystream(counter, 5));
+    EXPECT_EQ(data, ExpectedKeystream(counter, 21));
   }
 }
 
