@@ -241,8 +241,15 @@ void Store::CatchUpLocked() {
   if (tail.scanned.stop == journal::Stop::Damaged)
     Damaged("catalogue file damaged at byte " + std::to_string(tail.scanned.end) + ": " + path_);
   char* bytes = arena_.emplace_back(std::move(tail.bytes)).get();
-  for (const journal::RecordSpan& record : tail.records)
-    Apply(std::string_view(bytes + record.payload(), record.length));
+  for (size_t i = 0; i < tail.records.size(); ++i) {
+    const journal::RecordSpan& record = tail.records[i];
+    Apply(std::string_view(bytes + record.payload(), record.length), tail.records.size() - i - 1);
+  }
+  // A table given room for a run of rows that did not come gives it back.
+  for (auto& entry : tables_) {
+    std::vector<Row>& rows = entry.second->rows;
+    if (rows.capacity() > 2 * rows.size() + 16) rows.shrink_to_fit();
+  }
   if (tail.scanned.stop == journal::Stop::Torn) {
     // We hold the append lock, so nobody is writing: this is a write that never finished.
     file_->Truncate(tail.scanned.end);
@@ -265,7 +272,7 @@ std::string_view Store::Keep(std::string_view bytes) {
   return std::string_view(kept, bytes.size());
 }
 
-void Store::Apply(std::string_view payload) {
+void Store::Apply(std::string_view payload, size_t recordsToCome) {
   PayloadReader in(payload);
   const auto op = static_cast<Op>(in.U8());
   switch (op) {
@@ -303,7 +310,7 @@ void Store::Apply(std::string_view payload) {
       TableData& table = *lastTable_;
       const uint64_t rowId = in.U64();
       if (in.U16() != table.fields.size()) Damaged("row of the wrong shape in " + path_);
-      ApplyPut(table, rowId, in.Rest());
+      ApplyPut(table, rowId, in.Rest(), recordsToCome);
       return;
     }
     case Op::DeleteRow: {
@@ -315,7 +322,7 @@ void Store::Apply(std::string_view payload) {
   Damaged("unknown record in " + path_);
 }
 
-void Store::ApplyPut(TableData& table, uint64_t rowId, std::string_view data) {
+void Store::ApplyPut(TableData& table, uint64_t rowId, std::string_view data, size_t recordsToCome) {
   journal::CheckRow(table.fields, data);
   // Ids only grow, so a row past the last id is new without a search.
   const uint32_t existing = rowId < table.nextRowId ? table.PositionOf(rowId) : TableData::kNone;
@@ -331,6 +338,10 @@ void Store::ApplyPut(TableData& table, uint64_t rowId, std::string_view data) {
   if (rowId < table.nextRowId) Damaged("row id out of order in " + path_);
   const auto at = static_cast<uint32_t>(table.rows.size());
   table.KeepNumbers({}, data);
+  // The rows of a file mostly come in one long run: room for all that may
+  // follow at once, rather than growing step by step through copies.
+  const size_t held = table.rows.size();
+  if (held == table.rows.capacity()) table.rows.reserve(std::max(2 * held, held + 1 + recordsToCome));
   table.rows.push_back(Row{rowId, true, data});
   table.nextRowId = rowId + 1;
   ++table.liveRows;

@@ -135,8 +135,10 @@ class Store {
   // The record cipher, the key derived on first use after loading; none
   // for a file that is not enciphered. Raises WrongPassword.
   const RecordCipher* Cipher();
-  void Apply(std::string_view payload);  // `payload` must live in arena_
-  void ApplyPut(TableData& table, uint64_t rowId, std::string_view data);
+  // `payload` must live in arena_; `recordsToCome` more records follow it
+  // in the journal being read.
+  void Apply(std::string_view payload, size_t recordsToCome = 0);
+  void ApplyPut(TableData& table, uint64_t rowId, std::string_view data, size_t recordsToCome);
   void ApplyDelete(TableData& table, uint64_t rowId);
   // Appends one record under the append lock, after catching up; `build`
   // makes the payload from the caught-up state.
