@@ -1,9 +1,12 @@
 #include "tabledb/reader.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <thread>
 
@@ -17,24 +20,57 @@ namespace {
 constexpr size_t kReadSharedFrom = 1 << 20;  // bytes
 constexpr size_t kDecipherSharedFrom = 4096;  // records
 
-// Reads `length` bytes at `offset` into `into` a piece at a time, through a
-// buffer small enough to stay in the processor's cache, and tells
-// `arrived(count)` how many bytes are in after each piece. Reading straight
-// into `into` costs more than the extra copy: each fresh page would be
+// The tail in pieces small enough to stay in the processor's cache, each
+// read into a buffer of the reader's own and copied into place. Reading
+// straight into place costs more than the copy: each fresh page would be
 // touched twice, by the system and then by our checks, and the checks would
-// wait on memory for every record instead of finding it at hand.
-template <class Arrived>
-void ReadInPieces(OsFile& file, uint64_t offset, char* into, size_t length, Arrived arrived) {
-  constexpr size_t kPiece = 256 << 10;
-  const auto piece = std::make_unique_for_overwrite<char[]>(std::min(kPiece, length));
-  for (size_t done = 0; done < length;) {
-    const size_t count = std::min(kPiece, length - done);
-    file.ReadAt(offset + done, piece.get(), count);
-    std::memcpy(into + done, piece.get(), count);
-    done += count;
-    arrived(done);
+// wait on memory for every record instead of finding it at hand. One reader
+// takes pieces from the front, another from the back, so that neither waits
+// on the other however the system shares the processor between them.
+class Pieces {
+ public:
+  static constexpr size_t kPiece = 256 << 10;  // bytes
+
+  Pieces(OsFile& file, uint64_t offset, char* into, size_t length)
+      : file_(file), offset_(offset), into_(into), length_(length), back_((length + kPiece - 1) / kPiece) {}
+
+  std::unique_ptr<char[]> NewBuffer() const { return std::make_unique_for_overwrite<char[]>(std::min(kPiece, length_)); }
+
+  // Reads the first piece not read yet; how many bytes from the front on are
+  // in, 0 when every piece is taken.
+  size_t ReadFront(char* buffer) {
+    const size_t piece = Take(true);
+    return piece == kNone ? 0 : Read(piece, buffer);
   }
-}
+  // Reads the last piece not read yet; false when every piece is taken.
+  bool ReadBack(char* buffer) {
+    const size_t piece = Take(false);
+    return piece != kNone && Read(piece, buffer) > 0;
+  }
+
+ private:
+  static constexpr size_t kNone = SIZE_MAX;
+
+  size_t Take(bool fromFront) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (front_ == back_) return kNone;
+    return fromFront ? front_++ : --back_;
+  }
+
+  size_t Read(size_t piece, char* buffer) {
+    const size_t at = piece * kPiece, count = std::min(kPiece, length_ - at);
+    file_.ReadAt(offset_ + at, buffer, count);
+    std::memcpy(into_ + at, buffer, count);
+    return at + count;
+  }
+
+  OsFile& file_;
+  uint64_t offset_;
+  char* into_;
+  size_t length_;
+  std::mutex lock_;
+  size_t front_ = 0, back_;  // the pieces not taken yet
+};
 
 // Lists the records of the bytes read so far and checks their checksums
 // while they are at hand. The first record whose checksum fails ends the
@@ -74,16 +110,20 @@ class Checker {
   bool failed_ = false;
 };
 
-// Records are independent of each other: many are shared between two threads.
+// Records are independent of each other: many are shared between two
+// threads, which take them a batch at a time until none are left.
 void DecipherAll(char* bytes, uint64_t base, const std::vector<RecordSpan>& records, const journal::Header& header,
                  const RecordCipher* cipher) {
-  const auto work = [&](size_t from, size_t to) {
-    for (size_t i = from; i < to; ++i) journal::Decipher(bytes, base, records[i], header, cipher);
+  constexpr size_t kBatch = 256;  // records
+  std::atomic<size_t> next{0};
+  const auto work = [&] {
+    for (size_t from; (from = next.fetch_add(kBatch)) < records.size();)
+      for (size_t i = from; i < std::min(from + kBatch, records.size()); ++i)
+        journal::Decipher(bytes, base, records[i], header, cipher);
   };
-  if (records.size() < kDecipherSharedFrom) return work(0, records.size());
-  const size_t half = records.size() / 2;
-  std::jthread other([&] { work(half, records.size()); });
-  work(0, half);
+  if (records.size() < kDecipherSharedFrom) return work();
+  std::jthread other(work);
+  work();
 }
 
 }  // namespace
@@ -96,25 +136,31 @@ JournalTail ReadJournalTail(OsFile& file, uint64_t from, uint64_t size, const jo
   tail.records.reserve(length / 64);
   Checker checker(bytes, from, header, tail.records);
   const RecordCipher* recordCipher = nullptr;
+  Pieces pieces(file, from, bytes, length);
+  const auto readAndCheck = [&] {
+    const auto buffer = pieces.NewBuffer();
+    while (const size_t arrived = pieces.ReadFront(buffer.get())) checker.Advance(arrived);
+  };
   if (length < kReadSharedFrom) {
     recordCipher = cipher();
-    ReadInPieces(file, from, bytes, length, [&](size_t arrived) { checker.Advance(arrived); });
+    readAndCheck();
   } else {
-    // The other thread reads the later half and then derives the key, while
-    // this one reads and checks the earlier half; the later half is checked
-    // once both are in.
-    const size_t half = length / 2;
+    // The other thread derives the key, then reads from the back, while this
+    // one reads and checks from the front; what the other read is checked
+    // once both are done.
     std::exception_ptr failure;
     {
       std::jthread other([&] {
         try {
-          ReadInPieces(file, from + half, bytes + half, length - half, [](size_t) {});
           recordCipher = cipher();
+          const auto buffer = pieces.NewBuffer();
+          while (pieces.ReadBack(buffer.get())) {
+          }
         } catch (...) {
           failure = std::current_exception();
         }
       });
-      ReadInPieces(file, from, bytes, half, [&](size_t arrived) { checker.Advance(arrived); });
+      readAndCheck();
     }
     if (failure) std::rethrow_exception(failure);
     checker.Advance(length);

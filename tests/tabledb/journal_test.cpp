@@ -124,8 +124,8 @@ TEST(Journal, TheFileHoldsNoPlainTextOfTablesOrRows) {
 }
 
 // Past a megabyte and a few thousand records, a file is read, checked and
-// deciphered by two threads: their halves must meet exactly, and damage,
-// a torn last record and a wrong password are found wherever they lie.
+// deciphered by two threads: their shares must meet exactly, and damage, a
+// torn last record and a wrong password are found wherever they lie.
 TEST(Journal, ALargeFileReadsBackWholeAndItsFaultsAreFoundInEitherHalf) {
   testsupport::TempDir dir;
   const std::string path = dir.file("large.dat");
@@ -144,7 +144,7 @@ TEST(Journal, ALargeFileReadsBackWholeAndItsFaultsAreFoundInEitherHalf) {
   EXPECT_EQ(ReadItems(path), written);
 
   const std::string whole = ReadFileBytes(path);
-  const size_t middle = 88 + (whole.size() - 88) / 2;  // where the two threads' halves meet
+  const size_t middle = 88 + (whole.size() - 88) / 2;
   struct Damage {
     const char* where;
     size_t offset;
