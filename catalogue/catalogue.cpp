@@ -89,7 +89,11 @@ int32_t RequireInt32(int64_t value, const char* what) {
   return static_cast<int32_t>(value);
 }
 
-int32_t ReadInt32(const Field& field) { return RequireInt32(field.AsInteger(), field.Name().c_str()); }
+int32_t ReadInt32(const tabledb::StoredField& field) { return RequireInt32(field.AsInteger(), field.Name().c_str()); }
+
+// How a record is read: at(field) gives the field's value in the row read,
+// from the table's cursor or from a row handed out by ReadRows.
+const auto kAtCursor = [](const Field& field) { return field.Stored(); };
 
 // One-character columns: '\0' is stored as an empty text and read back so.
 std::string CharText(char c) { return c ? std::string(1, c) : std::string(); }
@@ -136,14 +140,15 @@ struct CategoryRow {
     RequireInt32(c.parent_id, "parent_id");
   }
 
-  std::unique_ptr<TCategoryObject> Read() const {
+  template <class At>
+  std::unique_ptr<TCategoryObject> Read(At at) const {
     auto c = std::make_unique<TCategoryObject>();
-    c->id = ReadInt32(id);
-    c->parent_id = ReadInt32(parent_id);
-    c->level = ReadInt32(level);
-    c->name = name.AsString();
-    c->path = path.AsString();
-    c->comment = comment.AsString();
+    c->id = ReadInt32(at(id));
+    c->parent_id = ReadInt32(at(parent_id));
+    c->level = ReadInt32(at(level));
+    c->name = at(name).AsString();
+    c->path = at(path).AsString();
+    c->comment = at(comment).AsString();
     return c;
   }
 
@@ -175,19 +180,20 @@ struct FlashItemRow {
   }
 
   // startmode is written but never read back.
-  std::unique_ptr<TFlashItemObject> Read() const {
+  template <class At>
+  std::unique_ptr<TFlashItemObject> Read(At at) const {
     auto f = std::make_unique<TFlashItemObject>();
-    f->id = ReadInt32(id);
-    f->category_id = ReadInt32(category_id);
-    f->down_state = FirstChar(down_state.AsString());
-    f->down_class = down_class.AsString();
-    f->url = url.AsString();
-    f->category_name = category_name.AsString();
-    f->savepath = savepath.AsString();
-    f->savefilename = savefilename.AsString();
-    f->comment = comment.AsString();
-    f->down_immediate_flag = down_immediate_flag.AsBoolean();
-    f->ext_int_1 = ReadInt32(ext_int_1);
+    f->id = ReadInt32(at(id));
+    f->category_id = ReadInt32(at(category_id));
+    f->down_state = FirstChar(at(down_state).AsString());
+    f->down_class = at(down_class).AsString();
+    f->url = at(url).AsString();
+    f->category_name = at(category_name).AsString();
+    f->savepath = at(savepath).AsString();
+    f->savefilename = at(savefilename).AsString();
+    f->comment = at(comment).AsString();
+    f->down_immediate_flag = at(down_immediate_flag).AsBoolean();
+    f->ext_int_1 = ReadInt32(at(ext_int_1));
     return f;
   }
 
@@ -253,7 +259,7 @@ struct OptionsRow {
   }
 
   static void Get(const Field& f, bool& member) { member = f.AsBoolean(); }
-  static void Get(const Field& f, int64_t& member) { member = ReadInt32(f); }
+  static void Get(const Field& f, int64_t& member) { member = ReadInt32(f.Stored()); }
   // The only text carried is the player path, a short text.
   static void Get(const Field& f, std::string& member) {
     member = f.AsString().substr(0, TOptionsObject::kReelviewPathMax);
@@ -378,9 +384,12 @@ int64_t AppendedId(Table& table) { return table.FieldByName("id").AsInteger(); }
 
 template <class Row, class Record>
 std::vector<std::unique_ptr<Record>> ReadAll(Table& table) {
-  std::vector<std::unique_ptr<Record>> list;
-  Row row(table);
-  for (table.First(); !table.Eof(); table.Next()) list.push_back(row.Read());
+  const Row row(table);
+  table.First();
+  std::vector<std::unique_ptr<Record>> list(table.RecordCount());
+  table.ReadRows([&](size_t n, const tabledb::RowFields& fields) {
+    list[n] = row.Read([&](const Field& field) { return fields.At(field.Index()); });
+  });
   return list;
 }
 
@@ -477,7 +486,7 @@ bool TCatalogue::Create(const std::string& fileName, const std::string& password
 
 std::unique_ptr<TCategoryObject> TCatalogue::Category(int64_t id) {
   if (!FindById(categories_, id)) return nullptr;
-  return CategoryRow(categories_).Read();
+  return CategoryRow(categories_).Read(kAtCursor);
 }
 
 std::vector<std::unique_ptr<TCategoryObject>> TCatalogue::Categories() {
@@ -516,12 +525,12 @@ void TCatalogue::RereadCategories() { OpenTable(categories_, kCategoryTable); }
 
 std::unique_ptr<TFlashItemObject> TCatalogue::Item(int64_t id) {
   if (!FindById(items_, id)) return nullptr;
-  return FlashItemRow(items_).Read();
+  return FlashItemRow(items_).Read(kAtCursor);
 }
 
 std::unique_ptr<TFlashItemObject> TCatalogue::ItemByUrl(const std::string& url) {
   if (!FindByUrl(items_, url)) return nullptr;
-  return FlashItemRow(items_).Read();
+  return FlashItemRow(items_).Read(kAtCursor);
 }
 
 std::vector<std::unique_ptr<TFlashItemObject>> TCatalogue::Items() {

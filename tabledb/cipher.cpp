@@ -5,6 +5,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace tabledb {
 namespace {
 
@@ -95,20 +99,24 @@ void Blowfish::EncryptBlock(uint32_t& left, uint32_t& right) const {
   right = l ^ p_[kRounds];
 }
 
-// The rounds of one block depend on each other; interleaving four blocks
+// The rounds of one block depend on each other; interleaving eight blocks
 // keeps the processor's units busy while each waits on its table loads.
-void Blowfish::EncryptBlocks4(uint32_t left[4], uint32_t right[4]) const {
-  uint32_t l0 = left[0], l1 = left[1], l2 = left[2], l3 = left[3];
-  uint32_t r0 = right[0], r1 = right[1], r2 = right[2], r3 = right[3];
+void Blowfish::EncryptBlocks8(uint32_t left[8], uint32_t right[8]) const {
+  uint32_t l[8], r[8];
+#pragma GCC unroll 8
+  for (int j = 0; j < 8; ++j) l[j] = left[j], r[j] = right[j];
   for (int i = 0; i < kRounds; i += 2) {
     const uint32_t p0 = p_[i], p1 = p_[i + 1];
-    l0 ^= p0, l1 ^= p0, l2 ^= p0, l3 ^= p0;
-    r0 ^= F(l0) ^ p1, r1 ^= F(l1) ^ p1, r2 ^= F(l2) ^ p1, r3 ^= F(l3) ^ p1;
-    l0 ^= F(r0), l1 ^= F(r1), l2 ^= F(r2), l3 ^= F(r3);
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) l[j] ^= p0;
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) r[j] ^= F(l[j]) ^ p1;
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) l[j] ^= F(r[j]);
   }
   const uint32_t pLast = p_[kRounds + 1], pNext = p_[kRounds];
-  left[0] = r0 ^ pLast, left[1] = r1 ^ pLast, left[2] = r2 ^ pLast, left[3] = r3 ^ pLast;
-  right[0] = l0 ^ pNext, right[1] = l1 ^ pNext, right[2] = l2 ^ pNext, right[3] = l3 ^ pNext;
+#pragma GCC unroll 8
+  for (int j = 0; j < 8; ++j) left[j] = r[j] ^ pLast, right[j] = l[j] ^ pNext;
 }
 
 void Blowfish::DecryptBlock(uint32_t& left, uint32_t& right) const {
@@ -143,23 +151,24 @@ void Blowfish::DecryptBlock(const uint8_t in[8], uint8_t out[8]) const {
 // ---------------------------------------------------------------------------
 // Counter mode
 
-// Keystream is made four blocks at a time; a short last group uses only the
+// Keystream is made eight blocks at a time; a short last group uses only the
 // bytes it needs.
 void BlowfishCtr::Apply(uint64_t counter, uint8_t* data, size_t length) const {
-  constexpr size_t kGroup = 4 * 8;
-  for (; length > 0; counter += 4) {
-    uint32_t left[4], right[4];
-    for (int j = 0; j < 4; ++j) {
+  constexpr int kBlocks = 8;
+  constexpr size_t kGroup = kBlocks * 8;
+  for (; length > 0; counter += kBlocks) {
+    uint32_t left[kBlocks], right[kBlocks];
+    for (int j = 0; j < kBlocks; ++j) {
       left[j] = static_cast<uint32_t>((counter + j) >> 32);
       right[j] = static_cast<uint32_t>(counter + j);
     }
-    cipher_.EncryptBlocks4(left, right);
-    uint64_t keystream[4];
-    for (int j = 0; j < 4; ++j) keystream[j] = BigEndianImage64((uint64_t{left[j]} << 32) | right[j]);
+    cipher_.EncryptBlocks8(left, right);
+    uint64_t keystream[kBlocks];
+    for (int j = 0; j < kBlocks; ++j) keystream[j] = BigEndianImage64((uint64_t{left[j]} << 32) | right[j]);
     if (length >= kGroup) {
-      uint64_t words[4];
+      uint64_t words[kBlocks];
       std::memcpy(words, data, kGroup);
-      for (int j = 0; j < 4; ++j) words[j] ^= keystream[j];
+      for (int j = 0; j < kBlocks; ++j) words[j] ^= keystream[j];
       std::memcpy(data, words, kGroup);
       data += kGroup;
       length -= kGroup;
@@ -196,7 +205,7 @@ constexpr uint32_t kSha256Round[64] = {
 
 Sha256::Sha256() : h_(kSha256Initial), buffer_{} {}
 
-void Sha256::Compress(const uint8_t block[kBlockSize]) {
+void Sha256CompressPlain(std::array<uint32_t, 8>& state, const uint8_t* block) {
   uint32_t w[64];
   for (int i = 0; i < 16; ++i) w[i] = LoadBigEndian32(block + 4 * i);
   for (int i = 16; i < 64; ++i) {
@@ -205,8 +214,8 @@ void Sha256::Compress(const uint8_t block[kBlockSize]) {
     w[i] = w[i - 16] + s0 + w[i - 7] + s1;
   }
 
-  uint32_t a = h_[0], b = h_[1], c = h_[2], d = h_[3];
-  uint32_t e = h_[4], f = h_[5], g = h_[6], h = h_[7];
+  uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+  uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
   for (int i = 0; i < 64; ++i) {
     const uint32_t sum1 = RotateRight(e, 6) ^ RotateRight(e, 11) ^ RotateRight(e, 25);
     const uint32_t choose = (e & f) ^ (~e & g);
@@ -223,8 +232,70 @@ void Sha256::Compress(const uint8_t block[kBlockSize]) {
     b = a;
     a = t1 + t2;
   }
-  h_[0] += a; h_[1] += b; h_[2] += c; h_[3] += d;
-  h_[4] += e; h_[5] += f; h_[6] += g; h_[7] += h;
+  state[0] += a; state[1] += b; state[2] += c; state[3] += d;
+  state[4] += e; state[5] += f; state[6] += g; state[7] += h;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+
+namespace {
+bool HasShaInstructions() {
+  static const bool has = __builtin_cpu_supports("sha") && __builtin_cpu_supports("ssse3") &&
+                          __builtin_cpu_supports("sse4.1");
+  return has;
+}
+}  // namespace
+
+// The state is kept as the instructions want it, in the halves ABEF and
+// CDGH; each group of four rounds takes the next four message words, made by
+// the schedule instructions from the four groups before.
+__attribute__((target("sha,ssse3,sse4.1"))) bool Sha256CompressByInstructions(std::array<uint32_t, 8>& state,
+                                                                             const uint8_t* block) {
+  if (!HasShaInstructions()) return false;
+  const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+  __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0]));
+  __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[4]));
+  const __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+  const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+  __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+  __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+  const __m128i abefBefore = abef, cdghBefore = cdgh;
+
+  __m128i w[4];  // the last four groups of message words, group g in w[g % 4]
+#pragma GCC unroll 16
+  for (int g = 0; g < 16; ++g) {
+    if (g < 4) {
+      w[g] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * g)), byteSwap);
+    } else {
+      const __m128i sum = _mm_add_epi32(_mm_sha256msg1_epu32(w[g % 4], w[(g + 1) % 4]),
+                                        _mm_alignr_epi8(w[(g + 3) % 4], w[(g + 2) % 4], 4));
+      w[g % 4] = _mm_sha256msg2_epu32(sum, w[(g + 3) % 4]);
+    }
+    __m128i message = _mm_add_epi32(w[g % 4], _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kSha256Round[4 * g])));
+    cdgh = _mm_sha256rnds2_epu32(cdgh, abef, message);
+    message = _mm_shuffle_epi32(message, 0x0E);
+    abef = _mm_sha256rnds2_epu32(abef, cdgh, message);
+  }
+
+  abef = _mm_add_epi32(abef, abefBefore);
+  cdgh = _mm_add_epi32(cdgh, cdghBefore);
+  const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+  const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+  dcba = _mm_blend_epi16(feba, dchg, 0xF0);
+  hgfe = _mm_alignr_epi8(dchg, feba, 8);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[0]), dcba);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[4]), hgfe);
+  return true;
+}
+
+#else
+
+bool Sha256CompressByInstructions(std::array<uint32_t, 8>&, const uint8_t*) { return false; }
+
+#endif
+
+void Sha256::Compress(const uint8_t block[kBlockSize]) {
+  if (!Sha256CompressByInstructions(h_, block)) Sha256CompressPlain(h_, block);
 }
 
 void Sha256::Update(const void* data, size_t length) {

@@ -26,8 +26,8 @@ class Blowfish {
   void DecryptBlock(uint32_t& left, uint32_t& right) const;
   void EncryptBlock(const uint8_t in[8], uint8_t out[8]) const;
   void DecryptBlock(const uint8_t in[8], uint8_t out[8]) const;
-  // Four independent blocks at once, the same as four EncryptBlock calls.
-  void EncryptBlocks4(uint32_t left[4], uint32_t right[4]) const;
+  // Eight independent blocks at once, the same as eight EncryptBlock calls.
+  void EncryptBlocks8(uint32_t left[8], uint32_t right[8]) const;
 
  private:
   uint32_t F(uint32_t x) const;
@@ -63,6 +63,13 @@ class Sha256 {
   size_t buffered_ = 0;
   uint64_t totalBytes_ = 0;
 };
+
+// The SHA-256 compression of one 64-byte block into `state`: in plain code,
+// and with the processor's SHA instructions, which does nothing and returns
+// false on a processor without them. Sha256 takes the faster; the tests
+// check one against the other.
+void Sha256CompressPlain(std::array<uint32_t, 8>& state, const uint8_t* block);
+bool Sha256CompressByInstructions(std::array<uint32_t, 8>& state, const uint8_t* block);
 
 // PBKDF2 with HMAC-SHA256 (RFC 8018), output of any length.
 void Pbkdf2HmacSha256(const std::string& password, const uint8_t* salt, size_t saltLength,

@@ -2,7 +2,8 @@
 
 #include <cstring>
 #include <random>
-#include <zlib.h>
+
+#include "tabledb/crc32.h"
 
 namespace tabledb::journal {
 namespace {
@@ -31,9 +32,7 @@ uint64_t Get64(const uint8_t* at) {
   return value;
 }
 
-uint32_t Crc(uint32_t crc, const void* data, size_t length) {
-  return static_cast<uint32_t>(::crc32(crc, static_cast<const Bytef*>(data), static_cast<uInt>(length)));
-}
+uint32_t Crc(uint32_t crc, const void* data, size_t length) { return Crc32(crc, data, length); }
 
 struct DerivedKeys {
   std::array<uint8_t, kKeySize> cipherKey;
@@ -143,27 +142,26 @@ std::string Frame(std::string_view payload, uint64_t offset, const Header& heade
   return record;
 }
 
-ScanResult Scan(std::string_view bytes, uint64_t base, std::vector<RecordSpan>& records) {
+void Scanner::Advance(std::string_view bytes, std::vector<RecordSpan>& records) {
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-  size_t at = 0;
-  auto restIsZero = [&](size_t from) {
-    for (size_t i = from; i < bytes.size(); ++i)
-      if (data[i] != 0) return false;
-    return true;
-  };
-  while (at < bytes.size()) {
-    const size_t left = bytes.size() - at;
-    if (left < kRecordHeaderSize) return {base + at, Stop::Torn};
-    const uint32_t length = Get32(data + at);
-    if (length != ~Get32(data + at + 4) || length == 0 || length > kMaxRecordPayload) {
-      // A file extended by a crash before its bytes arrived reads as zeros.
-      return {base + at, restIsZero(at) ? Stop::Torn : Stop::Damaged};
+  while (!stuck_ && bytes.size() - at_ >= kRecordHeaderSize) {
+    const uint32_t length = Get32(data + at_);
+    if (length != ~Get32(data + at_ + 4) || length == 0 || length > kMaxRecordPayload) {
+      stuck_ = true;
+      return;
     }
-    if (left < kRecordHeaderSize + length) return {base + at, Stop::Torn};
-    records.push_back({at, length});
-    at += kRecordHeaderSize + length;
+    if (bytes.size() - at_ < kRecordHeaderSize + length) return;
+    records.push_back({at_, length});
+    at_ += kRecordHeaderSize + length;
   }
-  return {base + at, Stop::End};
+}
+
+ScanResult Scanner::Finish(std::string_view bytes) const {
+  if (at_ == bytes.size()) return {base_ + at_, Stop::End};
+  if (!stuck_) return {base_ + at_, Stop::Torn};  // cut short inside the last record
+  // A file extended by a crash before its bytes arrived reads as zeros.
+  const bool restIsZero = bytes.find_first_not_of('\0', at_) == std::string_view::npos;
+  return {base_ + at_, restIsZero ? Stop::Torn : Stop::Damaged};
 }
 
 bool ChecksumHolds(const char* bytes, const RecordSpan& span, const Header& header) {
@@ -304,17 +302,7 @@ int64_t RawField::Integer() const {
   return present ? static_cast<int64_t>(Get64(reinterpret_cast<const uint8_t*>(bytes.data()))) : 0;
 }
 
-void FieldOffsets(const std::vector<FieldDef>& fields, std::string_view row, std::vector<uint32_t>& offsets) {
-  offsets.clear();
-  PayloadReader in(row);
-  for (const FieldDef& field : fields) {
-    offsets.push_back(static_cast<uint32_t>(row.size() - in.Remaining()));
-    SkipValue(in, field.type);
-  }
-}
-
-RawField FieldAt(FieldType type, std::string_view row, size_t offset) {
-  PayloadReader in(row.substr(offset));
+RawField ReadField(PayloadReader& in, FieldType type) {
   if (in.U8() == 0) return {false, {}};
   switch (type) {
     case FieldType::String:
@@ -330,7 +318,7 @@ RawField FieldAt(FieldType type, std::string_view row, size_t offset) {
 std::string_view KeyBytes(const std::vector<FieldDef>& fields, std::string_view row, size_t column) {
   PayloadReader in(row);
   for (size_t i = 0; i < column; ++i) SkipValue(in, fields[i].type);
-  const RawField field = FieldAt(fields[column].type, row, row.size() - in.Remaining());
+  const RawField field = ReadField(in, fields[column].type);
   if (field.present) return field.bytes;
   switch (fields[column].type) {
     case FieldType::Largeint:

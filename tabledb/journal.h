@@ -57,11 +57,25 @@ struct RecordSpan {
   size_t payload() const { return record + kRecordHeaderSize; }
 };
 
-// Walks the record frames in `bytes`, which hold the file from offset `base`
-// to its end, and lists the whole ones. Stops at the end, at a torn last
-// record, or at damage before the end. Checksums are left to ChecksumHolds,
-// so that they can be checked on several threads.
-ScanResult Scan(std::string_view bytes, uint64_t base, std::vector<RecordSpan>& records);
+// Walks the record frames of a journal as its bytes arrive. `bytes`, given
+// to each call, holds the file from offset `base` on, as much of it as has
+// arrived so far; each call may give more than the last.
+class Scanner {
+ public:
+  explicit Scanner(uint64_t base) : base_(base) {}
+  // Lists the whole records among the bytes arrived that are not listed yet.
+  // A frame that cannot start a record ends the walk for good.
+  void Advance(std::string_view bytes, std::vector<RecordSpan>& records);
+  // Once every byte has arrived: the walk stopped at the end, at a torn last
+  // record, or at damage before the end. Checksums are left to
+  // ChecksumHolds, so that they can be checked where the bytes are at hand.
+  ScanResult Finish(std::string_view bytes) const;
+
+ private:
+  uint64_t base_;
+  size_t at_ = 0;       // the start of the first record not listed
+  bool stuck_ = false;  // the frame at at_ cannot start a record
+};
 
 // Whether a scanned record's checksum holds (always, in a file without them).
 // It covers the cipher text: check before deciphering.
@@ -130,9 +144,8 @@ struct RawField {
   std::string_view bytes;
   int64_t Integer() const;  // of an integer field; 0 when unset
 };
-// Where each field's encoding starts in a well-formed row.
-void FieldOffsets(const std::vector<FieldDef>& fields, std::string_view row, std::vector<uint32_t>& offsets);
-RawField FieldAt(FieldType type, std::string_view row, size_t offset);
+// The next field of a row being read.
+RawField ReadField(PayloadReader& in, FieldType type);
 
 // The stored bytes of a field's value as an index compares them: a text's
 // characters, an integer's 8 bytes, a Boolean's byte. An unset field reads

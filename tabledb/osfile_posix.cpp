@@ -17,8 +17,6 @@ namespace {
                                  std::strerror(error) + "): " + path);
 }
 
-constexpr size_t kMappedBlockFrom = 1 << 20;  // bytes
-
 class PosixFile final : public OsFile {
  public:
   PosixFile(std::string path, int fd) : OsFile(std::move(path)), fd_(fd) {}
@@ -111,14 +109,14 @@ std::unique_ptr<OsFile> OsFile::OpenSystemFile(const std::string& path, Mode mod
 }
 
 Block NewBlock(size_t size) {
-  if (size < kMappedBlockFrom) return Block(new char[size], BlockRelease{size});
+  if (size < kSystemBlockFrom) return Block(new char[size], BlockRelease{size});
   void* bytes = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
   if (bytes == MAP_FAILED) throw std::bad_alloc();
   return Block(static_cast<char*>(bytes), BlockRelease{size});
 }
 
 void BlockRelease::operator()(char* bytes) const {
-  if (size < kMappedBlockFrom) delete[] bytes;
+  if (size < kSystemBlockFrom) delete[] bytes;
   else ::munmap(bytes, size);
 }
 

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <new>
+
 #include "tabledb/osfile.h"
 #include "tabledb/tabledb.h"
 
@@ -121,9 +123,19 @@ std::unique_ptr<OsFile> OsFile::OpenSystemFile(const std::string& path, Mode mod
   return std::make_unique<WinFile>(path, handle);
 }
 
-// Windows has no way to ask for zero pages already in place: plain memory.
-Block NewBlock(size_t size) { return Block(new char[size], BlockRelease{size}); }
-void BlockRelease::operator()(char* bytes) const { delete[] bytes; }
+// Windows has no way to ask for zero pages already in place: committed
+// pages arrive on first touch.
+Block NewBlock(size_t size) {
+  if (size < kSystemBlockFrom) return Block(new char[size], BlockRelease{size});
+  void* bytes = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (!bytes) throw std::bad_alloc();
+  return Block(static_cast<char*>(bytes), BlockRelease{size});
+}
+
+void BlockRelease::operator()(char* bytes) const {
+  if (size < kSystemBlockFrom) delete[] bytes;
+  else VirtualFree(bytes, 0, MEM_RELEASE);
+}
 
 bool FileExists(const std::string& path) {
   DWORD attributes = GetFileAttributesA(path.c_str());

@@ -1,9 +1,9 @@
 #include "tabledb/store.h"
 
 #include <algorithm>
-#include <future>
 #include <mutex>
-#include <thread>
+
+#include "tabledb/reader.h"
 
 namespace tabledb {
 
@@ -218,9 +218,11 @@ void Store::Load() {
   uint8_t headerBytes[journal::kHeaderSize];
   file_->ReadAt(0, headerBytes, sizeof headerBytes);
   header_ = journal::DecodeHeader(headerBytes, sizeof headerBytes);
-  cipher_ = journal::OpenCipher(header_, password_);
+  cipher_.reset();
+  keyed_ = false;
   end_ = journal::kHeaderSize;
-  CatchUpLocked();
+  CatchUpLocked();  // derives the key while it reads
+  Cipher();         // a file without records is still opened only with its password
 }
 
 void Store::CatchUp() {
@@ -233,64 +235,35 @@ void Store::CatchUpLocked() {
   const uint64_t size = file_->Size();
   if (size == end_) return;
   if (size < end_) Damaged("catalogue file shrank under us: " + path_);
-  // Read straight into an arena block: every byte is overwritten, so none
-  // is cleared first.
-  const size_t length = size - end_;
-  Block block = NewBlock(length);
-  ReadTail(block.get(), length);
-  // Check everything first: a damaged file must change nothing, in memory or on disk.
-  const std::string_view scannedBytes(block.get(), length);
-  std::vector<journal::RecordSpan> records;
-  records.reserve(length / 64);
-  journal::ScanResult scanned = journal::Scan(scannedBytes, end_, records);
-  if (const size_t good = CheckAndDecipher(block.get(), records); good < records.size()) {
-    scanned = journal::CutAtBadChecksum(scannedBytes, end_, records[good]);
-    records.resize(good);
+  // Everything is checked first: a damaged file must change nothing, in
+  // memory or on disk.
+  JournalTail tail = ReadJournalTail(*file_, end_, size, header_, [this] { return Cipher(); });
+  if (tail.scanned.stop == journal::Stop::Damaged)
+    Damaged("catalogue file damaged at byte " + std::to_string(tail.scanned.end) + ": " + path_);
+  char* bytes = arena_.emplace_back(std::move(tail.bytes)).get();
+  for (size_t i = 0; i < tail.records.size(); ++i) {
+    const journal::RecordSpan& record = tail.records[i];
+    Apply(std::string_view(bytes + record.payload(), record.length), tail.records.size() - i - 1);
   }
-  if (scanned.stop == journal::Stop::Damaged)
-    Damaged("catalogue file damaged at byte " + std::to_string(scanned.end) + ": " + path_);
-  char* bytes = arena_.emplace_back(std::move(block)).get();
-  for (const journal::RecordSpan& record : records)
-    Apply(std::string_view(bytes + record.payload(), record.length));
-  if (scanned.stop == journal::Stop::Torn) {
+  // A table given room for a run of rows that did not come gives it back.
+  for (auto& entry : tables_) {
+    std::vector<Row>& rows = entry.second->rows;
+    if (rows.capacity() > 2 * rows.size() + 16) rows.shrink_to_fit();
+  }
+  if (tail.scanned.stop == journal::Stop::Torn) {
     // We hold the append lock, so nobody is writing: this is a write that never finished.
-    file_->Truncate(scanned.end);
+    file_->Truncate(tail.scanned.end);
     file_->Sync();
   }
-  end_ = scanned.end;
+  end_ = tail.scanned.end;
 }
 
-// Copying a large journal out of the file cache is much of an open's time:
-// two threads share it.
-void Store::ReadTail(char* into, size_t length) const {
-  constexpr size_t kSharedFrom = 1 << 20;  // bytes
-  if (length < kSharedFrom) return file_->ReadAt(end_, into, length);
-  const size_t half = length / 2;
-  auto later = std::async(std::launch::async, [&] { file_->ReadAt(end_ + half, into + half, length - half); });
-  file_->ReadAt(end_, into, half);
-  later.get();
-}
-
-// Checks each record's checksum, then deciphers it in place; the count of
-// good records before the first failed checksum. Records are independent of
-// each other: a large journal is shared between two threads, the caller's
-// and one more (the records past a failed one are dropped, deciphered or not).
-size_t Store::CheckAndDecipher(char* bytes, const std::vector<journal::RecordSpan>& records) const {
-  constexpr size_t kSharedFrom = 4096;  // records; below that a thread costs more than it saves
-  const auto work = [&](size_t from, size_t to) {
-    for (size_t i = from; i < to; ++i) {
-      if (!journal::ChecksumHolds(bytes, records[i], header_)) return i;
-      journal::Decipher(bytes, end_, records[i], header_, cipher_.get());
-    }
-    return to;
-  };
-  if (records.size() < kSharedFrom) return work(0, records.size());
-  const size_t half = records.size() / 2;
-  size_t laterGood = records.size();
-  std::thread other([&] { laterGood = work(half, records.size()); });
-  const size_t earlierGood = work(0, half);
-  other.join();
-  return earlierGood < half ? earlierGood : laterGood;
+const RecordCipher* Store::Cipher() {
+  if (!keyed_) {
+    cipher_ = journal::OpenCipher(header_, password_);
+    keyed_ = true;
+  }
+  return cipher_.get();
 }
 
 std::string_view Store::Keep(std::string_view bytes) {
@@ -299,7 +272,7 @@ std::string_view Store::Keep(std::string_view bytes) {
   return std::string_view(kept, bytes.size());
 }
 
-void Store::Apply(std::string_view payload) {
+void Store::Apply(std::string_view payload, size_t recordsToCome) {
   PayloadReader in(payload);
   const auto op = static_cast<Op>(in.U8());
   switch (op) {
@@ -337,7 +310,7 @@ void Store::Apply(std::string_view payload) {
       TableData& table = *lastTable_;
       const uint64_t rowId = in.U64();
       if (in.U16() != table.fields.size()) Damaged("row of the wrong shape in " + path_);
-      ApplyPut(table, rowId, in.Rest());
+      ApplyPut(table, rowId, in.Rest(), recordsToCome);
       return;
     }
     case Op::DeleteRow: {
@@ -349,9 +322,10 @@ void Store::Apply(std::string_view payload) {
   Damaged("unknown record in " + path_);
 }
 
-void Store::ApplyPut(TableData& table, uint64_t rowId, std::string_view data) {
+void Store::ApplyPut(TableData& table, uint64_t rowId, std::string_view data, size_t recordsToCome) {
   journal::CheckRow(table.fields, data);
-  const uint32_t existing = table.PositionOf(rowId);
+  // Ids only grow, so a row past the last id is new without a search.
+  const uint32_t existing = rowId < table.nextRowId ? table.PositionOf(rowId) : TableData::kNone;
   if (existing != TableData::kNone) {
     table.UnindexRow(existing);
     table.KeepNumbers(table.rows[existing].data, data);
@@ -364,6 +338,10 @@ void Store::ApplyPut(TableData& table, uint64_t rowId, std::string_view data) {
   if (rowId < table.nextRowId) Damaged("row id out of order in " + path_);
   const auto at = static_cast<uint32_t>(table.rows.size());
   table.KeepNumbers({}, data);
+  // The rows of a file mostly come in one long run: room for all that may
+  // follow at once, rather than growing step by step through copies.
+  const size_t held = table.rows.size();
+  if (held == table.rows.capacity()) table.rows.reserve(std::max(2 * held, held + 1 + recordsToCome));
   table.rows.push_back(Row{rowId, true, data});
   table.nextRowId = rowId + 1;
   ++table.liveRows;

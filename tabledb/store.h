@@ -132,10 +132,13 @@ class Store {
   Store(std::string path, std::string password);
   void Load();
   void CatchUpLocked();
-  void ReadTail(char* into, size_t length) const;
-  size_t CheckAndDecipher(char* bytes, const std::vector<journal::RecordSpan>& records) const;
-  void Apply(std::string_view payload);  // `payload` must live in arena_
-  void ApplyPut(TableData& table, uint64_t rowId, std::string_view data);
+  // The record cipher, the key derived on first use after loading; none
+  // for a file that is not enciphered. Raises WrongPassword.
+  const RecordCipher* Cipher();
+  // `payload` must live in arena_; `recordsToCome` more records follow it
+  // in the journal being read.
+  void Apply(std::string_view payload, size_t recordsToCome = 0);
+  void ApplyPut(TableData& table, uint64_t rowId, std::string_view data, size_t recordsToCome);
   void ApplyDelete(TableData& table, uint64_t rowId);
   // Appends one record under the append lock, after catching up; `build`
   // makes the payload from the caught-up state.
@@ -148,6 +151,7 @@ class Store {
   std::unique_ptr<OsFile> file_;
   journal::Header header_;
   std::unique_ptr<RecordCipher> cipher_;
+  bool keyed_ = false;  // cipher_ is derived for header_
   uint64_t end_ = 0;
   std::map<std::string, std::unique_ptr<TableData>> tables_;
   // The bytes rows point into: the journal as read (deciphered) and every

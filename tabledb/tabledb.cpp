@@ -71,6 +71,54 @@ bool Database::Compact() { return store().Compact(); }
 
 void Database::Disconnect() { store_.reset(); }
 
+// ---- Rows read whole ----
+
+namespace {
+
+FieldValue ValueOf(FieldType type, const journal::RawField& raw) {
+  switch (type) {
+    case FieldType::String:
+      return {raw.present, 0, raw.bytes};
+    case FieldType::Largeint:
+      return {raw.present, raw.Integer(), {}};
+    case FieldType::Boolean:
+      break;
+  }
+  return {raw.present, raw.present && raw.bytes[0] != 0, {}};
+}
+
+void DecodeValues(const std::vector<FieldDef>& fields, std::string_view row, std::vector<FieldValue>& out) {
+  out.clear();
+  journal::PayloadReader in(row);
+  for (const FieldDef& field : fields) out.push_back(ValueOf(field.type, journal::ReadField(in, field.type)));
+}
+
+}  // namespace
+
+void RowFields::Decode(std::string_view row) { DecodeValues(fields_, row, values_); }
+
+std::string StoredField::AsString() const {
+  if (!value_.present) return {};
+  switch (def_->type) {
+    case FieldType::String: return std::string(value_.text);
+    case FieldType::Boolean: return value_.integer ? "True" : "False";
+    case FieldType::Largeint: break;
+  }
+  return std::to_string(value_.integer);
+}
+
+int64_t StoredField::AsInteger() const {
+  if (!value_.present) return 0;
+  if (def_->type == FieldType::String) return std::strtoll(std::string(value_.text).c_str(), nullptr, 10);
+  return value_.integer;
+}
+
+bool StoredField::AsBoolean() const {
+  if (!value_.present) return false;
+  if (def_->type == FieldType::String) return value_.text == "True" || value_.text == "1";
+  return value_.integer != 0;
+}
+
 // ---- Table ----
 
 struct Table::Impl {
@@ -80,17 +128,17 @@ struct Table::Impl {
   size_t position = 0;
   uint64_t rowId = 0;  // of the row at `position`, to find it again after compaction
   std::vector<Value> buffer;  // the row being edited or inserted
-  // Where each field of the current row starts, worked out once per row.
-  std::vector<uint32_t> offsets;
-  const char* offsetsOf = nullptr;
+  // The fields of the current row, decoded once per row.
+  std::vector<FieldValue> decoded;
+  const char* decodedOf = nullptr;
 
-  journal::RawField Raw(size_t column) {
+  const FieldValue& Stored(size_t column) {
     const Row& row = data->rows[position];
-    if (offsetsOf != row.data.data() || offsets.empty()) {
-      journal::FieldOffsets(data->fields, row.data, offsets);
-      offsetsOf = row.data.data();
+    if (decodedOf != row.data.data() || decoded.empty()) {
+      DecodeValues(data->fields, row.data, decoded);
+      decodedOf = row.data.data();
     }
-    return journal::FieldAt(data->fields[column].type, row.data, offsets[column]);
+    return decoded[column];
   }
 
   // Re-resolves the table after the store rebuilt its rows.
@@ -98,6 +146,7 @@ struct Table::Impl {
     if (generation != store->Generation()) {
       data = &store->Table(tableName);
       generation = store->Generation();
+      decodedOf = nullptr;  // the rows' bytes were freed; new ones may reuse their place
       const uint32_t found = data->PositionOf(rowId);
       position = found != TableData::kNone ? found : data->rows.size();
     }
@@ -254,6 +303,18 @@ size_t Table::FieldCount() const {
   return impl_->Data(tableName_).fields.size();
 }
 
+void Table::ReadRows(const std::function<void(size_t, const RowFields&)>& visit) const {
+  requireActive();
+  const TableData& data = impl_->Data(tableName_);
+  RowFields fields(data.fields);
+  size_t n = 0;
+  for (const Row& row : data.rows) {
+    if (!row.live) continue;
+    fields.Decode(row.data);
+    visit(n++, fields);
+  }
+}
+
 // ---- Field ----
 
 namespace {
@@ -265,34 +326,16 @@ bool Editing(TableState state) { return state == TableState::Edit || state == Ta
 const std::string& Field::Name() const { return table_->impl_->data->fields[column_].name; }
 FieldType Field::Type() const { return table_->impl_->data->fields[column_].type; }
 
-// A field's value as the readers convert it, whether it comes from the
-// edit buffer or from the stored row.
-struct FieldValue {
-  bool present = false;
-  int64_t integer = 0;
-  std::string_view text;
-};
-
-// The value as the field holds it now: the edit buffer while editing, else
-// the current row.
-FieldValue Field::current() const {
+// The edit buffer while editing, else the current row.
+StoredField Field::Stored() const {
   Table::Impl& impl = *table_->impl_;
   if (Editing(table_->state_)) {
     const Value& value = impl.buffer[column_];
-    return {value.present, value.integer, value.text};
+    return StoredField(impl.data->fields[column_], {value.present, value.integer, value.text});
   }
   impl.Data(table_->tableName_);
   if (impl.AtEof()) throw Error(ErrorCode::AtEof, "field " + Name() + " read past the last row");
-  const journal::RawField raw = impl.Raw(column_);
-  switch (Type()) {
-    case FieldType::String:
-      return {raw.present, 0, raw.bytes};
-    case FieldType::Largeint:
-      return {raw.present, raw.Integer(), {}};
-    case FieldType::Boolean:
-      break;
-  }
-  return {raw.present, raw.present && raw.bytes[0] != 0, {}};
+  return StoredField(impl.data->fields[column_], impl.Stored(column_));
 }
 
 Value& Field::editable() {
@@ -302,31 +345,6 @@ Value& Field::editable() {
   value = Value{};
   value.present = true;
   return value;
-}
-
-std::string Field::AsString() const {
-  const FieldValue value = current();
-  if (!value.present) return {};
-  switch (Type()) {
-    case FieldType::String: return std::string(value.text);
-    case FieldType::Boolean: return value.integer ? "True" : "False";
-    case FieldType::Largeint: break;
-  }
-  return std::to_string(value.integer);
-}
-
-int64_t Field::AsInteger() const {
-  const FieldValue value = current();
-  if (!value.present) return 0;
-  if (Type() == FieldType::String) return std::strtoll(std::string(value.text).c_str(), nullptr, 10);
-  return value.integer;
-}
-
-bool Field::AsBoolean() const {
-  const FieldValue value = current();
-  if (!value.present) return false;
-  if (Type() == FieldType::String) return value.text == "True" || value.text == "1";
-  return value.integer != 0;
 }
 
 void Field::SetString(const std::string& text) {

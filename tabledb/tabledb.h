@@ -59,9 +59,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tabledb {
@@ -117,7 +119,6 @@ struct CreateSettings {
 namespace journal {
 struct Value;
 }
-struct FieldValue;
 class Store;  // one open file, shared by the Database and Table objects of a process
 
 // The database object: creates the file and its tables and indexes.
@@ -153,15 +154,50 @@ class Database {
 
 class Table;
 
+// A field's value as it is held, and how it reads as each type.
+struct FieldValue {
+  bool present = false;
+  int64_t integer = 0;    // Largeint and Boolean (0/1)
+  std::string_view text;  // String
+};
+
+// One field's value read without a cursor (see Table::ReadRows).
+class StoredField {
+ public:
+  StoredField(const FieldDef& def, const FieldValue& value) : def_(&def), value_(value) {}
+  const std::string& Name() const { return def_->name; }
+  std::string AsString() const;  // integers and Booleans as text
+  int64_t AsInteger() const;     // unset or non-numeric text reads as 0
+  bool AsBoolean() const;        // unset reads as false
+
+ private:
+  const FieldDef* def_;
+  FieldValue value_;
+};
+
+// The fields of one row, decoded at once.
+class RowFields {
+ public:
+  explicit RowFields(const std::vector<FieldDef>& fields) : fields_(fields) {}
+  void Decode(std::string_view row);  // `row` as the store keeps it
+  StoredField At(size_t column) const { return StoredField(fields_[column], values_[column]); }
+
+ private:
+  const std::vector<FieldDef>& fields_;
+  std::vector<FieldValue> values_;
+};
+
 // A field of the table's current row (or of the row being edited).
 class Field {
  public:
   const std::string& Name() const;
   FieldType Type() const;
+  size_t Index() const { return column_; }  // its column, as RowFields::At takes it
 
-  std::string AsString() const;  // integers and Booleans as text
-  int64_t AsInteger() const;     // unset or non-numeric text reads as 0
-  bool AsBoolean() const;        // unset reads as false
+  std::string AsString() const { return Stored().AsString(); }
+  int64_t AsInteger() const { return Stored().AsInteger(); }
+  bool AsBoolean() const { return Stored().AsBoolean(); }
+  StoredField Stored() const;
 
   void SetString(const std::string& value);  // cut to the field's size
   void SetInteger(int64_t value);
@@ -171,7 +207,6 @@ class Field {
  private:
   friend class Table;
   Field(Table& table, size_t column) : table_(&table), column_(column) {}
-  FieldValue current() const;
   journal::Value& editable();
   Table* table_;
   size_t column_;
@@ -223,6 +258,12 @@ class Table {
 
   Field FieldByName(const std::string& name);
   size_t FieldCount() const;
+
+  // Hands every row, in table order, to `visit(n, fields)`, n counting the
+  // rows from 0, as the table held them at the last First, FindKey or Post;
+  // the cursor stays where it is. Faster than walking the cursor: each row
+  // is decoded once, with no cursor state to keep.
+  void ReadRows(const std::function<void(size_t, const RowFields&)>& visit) const;
 
  private:
   friend class Field;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -153,9 +154,10 @@ TEST_F(BlowfishCtrTest, KeystreamIsEncryptedBigEndianCounters) {
   // Counters that carry into the high word and wrap past 2^64.
   for (uint64_t counter : {uint64_t{0}, uint64_t{0xFFFFFFFE}, ~uint64_t{0} - 2}) {
     SCOPED_TRACE(counter);
-    std::vector<uint8_t> data(8 * 5, 0);
+    // Whole groups of blocks made at once, then a short one.
+    std::vector<uint8_t> data(8 * 21, 0);
     ctr_.Apply(counter, data.data(), data.size());
-    EXPECT_EQ(data, ExpectedKeystream(counter, 5));
+    EXPECT_EQ(data, ExpectedKeystream(counter, 21));
   }
 }
 
@@ -233,6 +235,22 @@ TEST(Sha256Test, MillionAsFedInUnevenPiecesThenReused) {
   const auto again = sha.Final();
   EXPECT_EQ(ToHex(again.data(), again.size()),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+// Where the processor has SHA instructions, they must give what the plain
+// code gives, from any state and for any block.
+TEST(Sha256Test, InstructionsMatchThePlainCompression) {
+  std::mt19937 random(20261214);
+  for (int round = 0; round < 200; ++round) {
+    std::array<uint32_t, 8> plain;
+    for (uint32_t& word : plain) word = random();
+    uint8_t block[64];
+    for (uint8_t& byte : block) byte = static_cast<uint8_t>(random());
+    std::array<uint32_t, 8> fast = plain;
+    if (!Sha256CompressByInstructions(fast, block)) GTEST_SKIP() << "no SHA instructions on this processor";
+    Sha256CompressPlain(plain, block);
+    ASSERT_EQ(fast, plain) << "round " << round;
+  }
 }
 
 TEST(Pbkdf2Test, KnownDerivations) {

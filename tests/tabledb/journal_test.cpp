@@ -123,10 +123,10 @@ TEST(Journal, TheFileHoldsNoPlainTextOfTablesOrRows) {
     EXPECT_EQ(states.after.find(text), std::string::npos) << text;
 }
 
-// Past a megabyte and a few thousand records, a file is read and
-// deciphered by two threads: their halves must meet exactly, and damage in
-// the later half is still found.
-TEST(Journal, ALargeFileReadsBackWholeAndDamageInItsLaterHalfIsRefused) {
+// Past a megabyte and a few thousand records, a file is read, checked and
+// deciphered by two threads: their shares must meet exactly, and damage, a
+// torn last record and a wrong password are found wherever they lie.
+TEST(Journal, ALargeFileReadsBackWholeAndItsFaultsAreFoundInEitherHalf) {
   testsupport::TempDir dir;
   const std::string path = dir.file("large.dat");
   CreateItemDatabase(path);
@@ -143,11 +143,34 @@ TEST(Journal, ALargeFileReadsBackWholeAndDamageInItsLaterHalfIsRefused) {
   }
   EXPECT_EQ(ReadItems(path), written);
 
-  std::string damaged = ReadFileBytes(path);
-  const size_t offset = damaged.size() / 4 * 3;
-  damaged[offset] = static_cast<char>(damaged[offset] ^ 0x10);
-  const std::string damagedPath = dir.file("large-damaged.dat");
-  WriteFileBytes(damagedPath, damaged);
-  EXPECT_EQ(OpenError(damagedPath), ErrorCode::Damaged);
-  EXPECT_EQ(ReadFileBytes(damagedPath), damaged);
+  const std::string whole = ReadFileBytes(path);
+  const size_t middle = 88 + (whole.size() - 88) / 2;
+  struct Damage {
+    const char* where;
+    size_t offset;
+  };
+  for (const Damage& damage : {Damage{"earlier half", whole.size() / 4}, Damage{"just before the middle", middle - 1},
+                               Damage{"at the middle", middle}, Damage{"later half", whole.size() / 4 * 3}}) {
+    SCOPED_TRACE(damage.where);
+    std::string damaged = whole;
+    damaged[damage.offset] = static_cast<char>(damaged[damage.offset] ^ 0x10);
+    const std::string damagedPath = dir.file(std::string("damaged-") + std::to_string(damage.offset) + ".dat");
+    WriteFileBytes(damagedPath, damaged);
+    EXPECT_EQ(OpenError(damagedPath), ErrorCode::Damaged);
+    EXPECT_EQ(ReadFileBytes(damagedPath), damaged);
+  }
+
+  // The last record's checksum failing or its bytes cut short: a write that never finished.
+  Rows earlier = written;
+  earlier.pop_back();
+  std::string badLast = whole;
+  badLast.back() = static_cast<char>(badLast.back() ^ 0x10);
+  for (const std::string& torn : {badLast, whole.substr(0, whole.size() - 3)}) {
+    const std::string tornPath = dir.file("torn.dat");
+    WriteFileBytes(tornPath, torn);
+    EXPECT_EQ(OpenError(tornPath, "not the password"), ErrorCode::WrongPassword);
+    EXPECT_EQ(ReadFileBytes(tornPath), torn);
+    EXPECT_EQ(ReadItems(tornPath), earlier);
+    EXPECT_LT(std::filesystem::file_size(tornPath), torn.size());
+  }
 }
