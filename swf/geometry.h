@@ -15,6 +15,8 @@ struct Point {
 struct Matrix {
   double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
 
+  bool operator==(const Matrix&) const = default;
+
   Point Map(Point p) const { return Point{a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
   Point Map(double x, double y) const { return Map(Point{x, y}); }
 

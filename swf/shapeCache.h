@@ -22,11 +22,7 @@ struct ShapeKey {
   bool antialias = true;
   double stageScale = 1;  // lines that do not scale take their width from it
 
-  bool operator==(const ShapeKey& o) const {
-    return shape == o.shape && m.a == o.m.a && m.b == o.m.b && m.c == o.m.c && m.d == o.m.d && m.tx == o.m.tx &&
-           m.ty == o.m.ty && width == o.width && height == o.height && antialias == o.antialias &&
-           stageScale == o.stageScale;
-  }
+  bool operator==(const ShapeKey&) const = default;
 };
 
 // One fill or line of the shape as drawn: its style and its spans.
