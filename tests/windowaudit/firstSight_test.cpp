@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -55,6 +56,15 @@ int DistinctColours(const std::vector<COLORREF>& pixels) {
   return static_cast<int>(std::set<COLORREF>(pixels.begin(), pixels.end()).size());
 }
 
+// What became of a program whose main window never showed.
+std::string Whereabouts(testsupport::RunningProgram& program, const std::string& crashLog) {
+  const std::optional<int> exit = program.ExitWithin(0ms);
+  std::string said = exit ? "it ended with " + std::to_string(*exit) : "it still runs";
+  if (GetFileAttributesA(crashLog.c_str()) != INVALID_FILE_ATTRIBUTES)
+    said += "; its crash log: " + testsupport::ReadFileBytes(crashLog);
+  return said;
+}
+
 // Lets the window manager and the program finish the first showing.
 void Settle() {
   const auto until = std::chrono::steady_clock::now() + 1500ms;
@@ -70,7 +80,7 @@ class FirstSight : public ::testing::Test {
 TEST_F(FirstSight, TheMenuBarShowsItsTitlesAndTheHangingWindowItsPicture) {
   testsupport::RunningProgram program(testsupport::HelperProgram("reelkeep"), {}, "TReelkeepMain");
   const HWND main = program.WaitMainWindow();
-  ASSERT_NE(main, nullptr);
+  ASSERT_NE(main, nullptr) << Whereabouts(program, dir.file("err.log"));
   ASSERT_TRUE(testsupport::PumpUntil([&] { return IsWindowVisible(main) != FALSE; }));
   Settle();
 

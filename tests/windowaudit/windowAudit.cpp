@@ -408,9 +408,18 @@ Findings FocusAndTabOrder(ui::Form& form) {
                                                        : "no input has the focus");
   }
   std::set<HWND> reached{start};
+  HWND last = start;
   for (size_t press = 0; press <= inputs.size(); ++press) {
+    // The window manager may hand the activation to another window in the
+    // middle of the walk, as when a program that just ended gives up its
+    // own; the walk is about the order of the inputs, so it takes it back.
+    if (GetActiveWindow() != root && last) {
+      SetForegroundWindow(root);
+      SetFocus(last);
+      testsupport::PumpPending();
+    }
     PressKey(VK_TAB);
-    reached.insert(InputWithFocus(inputs, root));
+    if (const HWND at = InputWithFocus(inputs, root)) reached.insert(last = at);
   }
   for (HWND input : inputs)
     if (!reached.count(input)) findings.push_back("Tab never reaches " + NameOf(input));
