@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/sampleItems.h"
 #include "catalogue/addFlashUrl.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/delegate.h"
@@ -20,22 +21,6 @@ namespace {
 
 constexpr int kLargeCatalogue = 100000;
 constexpr int kSmallCatalogue = 1000;
-
-// A flash item as the program files them; the url tells them apart.
-TFlashItemObject SampleItem(int64_t id) {
-  TFlashItemObject f;
-  f.id = id;
-  f.category_id = 4 + id % 3;
-  f.down_state = FlashState::Downloaded;
-  f.url = "http://www.example-movies.com/flash/" + std::to_string(id * 7919 % 100003) + "/movie" +
-          std::to_string(id) + ".swf";
-  f.category_name = "Mtv";
-  f.savepath = "c:\\my flashes\\Mtv\\";
-  f.savefilename = "movie" + std::to_string(id) + ".swf";
-  f.comment = "found on a music page";
-  f.down_immediate_flag = id % 2 == 0;
-  return f;
-}
 
 // The urls of the large catalogue in an order that jumps around the table.
 const std::vector<std::string>& ScatteredUrls() {
