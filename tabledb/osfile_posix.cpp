@@ -128,7 +128,9 @@ Block NewBlock(size_t size) {
   if (start + span > end) ::munmap(end, start + span - end);
   // Large pages are a wish, not a need. Then every page is put in place in
   // one call: touched one by one, each would cost a fault, and under a
-  // hypervisor that shadows the page tables a trip to the host as well.
+  // hypervisor that shadows the page tables a trip to the host as well. A
+  // kernel older than 5.14 has no such call and puts them in place as they
+  // are first touched.
   ::madvise(bytes, size, MADV_HUGEPAGE);
 #ifdef MADV_POPULATE_WRITE
   ::madvise(bytes, size, MADV_POPULATE_WRITE);
