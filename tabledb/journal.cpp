@@ -207,20 +207,7 @@ PayloadWriter& PayloadWriter::Raw(std::string_view bytes) {
   return *this;
 }
 
-std::string_view PayloadReader::Take(size_t length) {
-  if (length > in_.size()) throw Error(ErrorCode::Damaged, "record ends early");
-  std::string_view taken = in_.substr(0, length);
-  in_.remove_prefix(length);
-  return taken;
-}
-uint8_t PayloadReader::U8() { return static_cast<uint8_t>(Take(1)[0]); }
-uint16_t PayloadReader::U16() {
-  auto bytes = reinterpret_cast<const uint8_t*>(Take(2).data());
-  return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-uint64_t PayloadReader::U64() { return Get64(reinterpret_cast<const uint8_t*>(Take(8).data())); }
-std::string_view PayloadReader::Text() { return Take(U16()); }
-std::string_view PayloadReader::Rest() { return Take(in_.size()); }
+void PayloadReader::EndsEarly() { throw Error(ErrorCode::Damaged, "record ends early"); }
 
 namespace {
 
@@ -297,23 +284,6 @@ Value DecodeField(const std::vector<FieldDef>& fields, std::string_view row, siz
 namespace {
 constexpr char kZeros[8] = {};
 }  // namespace
-
-int64_t RawField::Integer() const {
-  return present ? static_cast<int64_t>(Get64(reinterpret_cast<const uint8_t*>(bytes.data()))) : 0;
-}
-
-RawField ReadField(PayloadReader& in, FieldType type) {
-  if (in.U8() == 0) return {false, {}};
-  switch (type) {
-    case FieldType::String:
-      return {true, in.Text()};
-    case FieldType::Largeint:
-      return {true, in.Bytes(8)};
-    case FieldType::Boolean:
-      break;
-  }
-  return {true, in.Bytes(1)};
-}
 
 std::string_view KeyBytes(const std::vector<FieldDef>& fields, std::string_view row, size_t column) {
   PayloadReader in(row);

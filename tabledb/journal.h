@@ -104,21 +104,36 @@ class PayloadWriter {
   std::string out_;
 };
 
-// Reads a payload; any read past its end raises Damaged.
+// Reads a payload; any read past its end raises Damaged. Inline: every
+// field of every row read at open comes through here.
 class PayloadReader {
  public:
   explicit PayloadReader(std::string_view bytes) : in_(bytes) {}
-  uint8_t U8();
-  uint16_t U16();
-  uint64_t U64();
-  std::string_view Text();
+  uint8_t U8() { return static_cast<uint8_t>(Take(1)[0]); }
+  uint16_t U16() {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(Take(2).data());
+    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+  }
+  uint64_t U64() {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(Take(8).data());
+    uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
+    return value;
+  }
+  std::string_view Text() { return Take(U16()); }
   std::string_view Bytes(size_t length) { return Take(length); }
-  std::string_view Rest();
+  std::string_view Rest() { return Take(in_.size()); }
   bool AtEnd() const { return in_.empty(); }
   size_t Remaining() const { return in_.size(); }
 
  private:
-  std::string_view Take(size_t length);
+  std::string_view Take(size_t length) {
+    if (length > in_.size()) EndsEarly();
+    std::string_view taken = in_.substr(0, length);
+    in_.remove_prefix(length);
+    return taken;
+  }
+  [[noreturn]] static void EndsEarly();
   std::string_view in_;
 };
 
@@ -142,10 +157,23 @@ void CheckRow(const std::vector<FieldDef>& fields, std::string_view row);
 struct RawField {
   bool present;
   std::string_view bytes;
-  int64_t Integer() const;  // of an integer field; 0 when unset
+  int64_t Integer() const {  // of an integer field; 0 when unset
+    return present ? static_cast<int64_t>(PayloadReader(bytes).U64()) : 0;
+  }
 };
 // The next field of a row being read.
-RawField ReadField(PayloadReader& in, FieldType type);
+inline RawField ReadField(PayloadReader& in, FieldType type) {
+  if (in.U8() == 0) return {false, {}};
+  switch (type) {
+    case FieldType::String:
+      return {true, in.Text()};
+    case FieldType::Largeint:
+      return {true, in.Bytes(8)};
+    case FieldType::Boolean:
+      break;
+  }
+  return {true, in.Bytes(1)};
+}
 
 // The stored bytes of a field's value as an index compares them: a text's
 // characters, an integer's 8 bytes, a Boolean's byte. An unset field reads

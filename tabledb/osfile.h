@@ -63,9 +63,9 @@ class OsFile {
 
 // Memory for a block that is written whole at once (a journal read at open).
 // A large one comes from the system in one call, page-aligned, and goes back
-// to it whole when freed; where the system can (Linux), its pages are put in
-// place in that call too: filling 20 MB page by page would cost a page fault
-// every 4 KiB.
+// to it whole when freed; where the system can (Linux), it is made of large
+// pages and they are put in place at once: filling 20 MB page by page would
+// cost a page fault every 4 KiB.
 constexpr size_t kSystemBlockFrom = 1 << 20;  // bytes
 struct BlockRelease {
   size_t size;

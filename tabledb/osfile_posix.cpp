@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <fcntl.h>
@@ -108,11 +109,33 @@ std::unique_ptr<OsFile> OsFile::OpenSystemFile(const std::string& path, Mode mod
   return std::make_unique<PosixFile>(path, fd);
 }
 
+namespace {
+constexpr size_t kLargePage = 2 << 20;  // bytes; what the kernel maps in one entry
+}  // namespace
+
 Block NewBlock(size_t size) {
   if (size < kSystemBlockFrom) return Block(new char[size], BlockRelease{size});
-  void* bytes = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  if (bytes == MAP_FAILED) throw std::bad_alloc();
-  return Block(static_cast<char*>(bytes), BlockRelease{size});
+  // A large page more than asked, so that the block can start on a large-page
+  // boundary; the slack either side goes straight back.
+  const size_t span = size + kLargePage;
+  void* reserved = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (reserved == MAP_FAILED) throw std::bad_alloc();
+  char* const start = static_cast<char*>(reserved);
+  char* const bytes = start + (kLargePage - reinterpret_cast<uintptr_t>(start) % kLargePage) % kLargePage;
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  char* const end = bytes + (size + page - 1) / page * page;
+  if (bytes > start) ::munmap(start, bytes - start);
+  if (start + span > end) ::munmap(end, start + span - end);
+  // Large pages are a wish, not a need. Then every page is put in place in
+  // one call: touched one by one, each would cost a fault, and under a
+  // hypervisor that shadows the page tables a trip to the host as well. A
+  // kernel older than 5.14 has no such call and puts them in place as they
+  // are first touched.
+  ::madvise(bytes, size, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+  ::madvise(bytes, size, MADV_POPULATE_WRITE);
+#endif
+  return Block(bytes, BlockRelease{size});
 }
 
 void BlockRelease::operator()(char* bytes) const {

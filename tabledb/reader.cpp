@@ -110,6 +110,35 @@ class Checker {
   bool failed_ = false;
 };
 
+// The record cipher, asked for once by whichever thread comes to it first
+// while the other waits. On a busy processor the second thread may start
+// late; the first then derives the key itself instead of waiting for it.
+class Key {
+ public:
+  explicit Key(const std::function<const RecordCipher*()>& cipher) : cipher_(cipher) {}
+
+  const RecordCipher* Get() {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!asked_) {
+      asked_ = true;
+      try {
+        value_ = cipher_();
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+    }
+    if (failure_) std::rethrow_exception(failure_);
+    return value_;
+  }
+
+ private:
+  const std::function<const RecordCipher*()>& cipher_;
+  std::mutex lock_;
+  bool asked_ = false;
+  const RecordCipher* value_ = nullptr;
+  std::exception_ptr failure_;
+};
+
 // Records are independent of each other: many are shared between two
 // threads, which take them a batch at a time until none are left.
 void DecipherAll(char* bytes, uint64_t base, const std::vector<RecordSpan>& records, const journal::Header& header,
@@ -136,13 +165,14 @@ JournalTail ReadJournalTail(OsFile& file, uint64_t from, uint64_t size, const jo
   tail.records.reserve(length / 64);
   Checker checker(bytes, from, header, tail.records);
   const RecordCipher* recordCipher = nullptr;
+  Key key(cipher);
   Pieces pieces(file, from, bytes, length);
   const auto readAndCheck = [&] {
     const auto buffer = pieces.NewBuffer();
     while (const size_t arrived = pieces.ReadFront(buffer.get())) checker.Advance(arrived);
   };
   if (length < kReadSharedFrom) {
-    recordCipher = cipher();
+    recordCipher = key.Get();
     readAndCheck();
   } else {
     // The other thread derives the key, then reads from the back, while this
@@ -152,7 +182,7 @@ JournalTail ReadJournalTail(OsFile& file, uint64_t from, uint64_t size, const jo
     {
       std::jthread other([&] {
         try {
-          recordCipher = cipher();
+          key.Get();
           const auto buffer = pieces.NewBuffer();
           while (pieces.ReadBack(buffer.get())) {
           }
@@ -161,6 +191,7 @@ JournalTail ReadJournalTail(OsFile& file, uint64_t from, uint64_t size, const jo
         }
       });
       readAndCheck();
+      recordCipher = key.Get();
     }
     if (failure) std::rethrow_exception(failure);
     checker.Advance(length);

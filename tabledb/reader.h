@@ -23,9 +23,11 @@ struct JournalTail {
 //
 // `cipher` gives the record cipher (none for a file that is not
 // enciphered); it is asked once. A large tail is read by two threads, and
-// the second one asks for the cipher while the first checks, so that
-// deriving the key costs no time of its own. Whatever it throws is thrown
-// before any damage is reported, as though it had been asked first.
+// the second one asks for the cipher while the first reads and checks, so
+// that deriving the key costs no time of its own; should the second start
+// late, the first asks itself once it has read its part. Whatever it throws
+// is thrown before any damage is reported, as though it had been asked
+// first.
 JournalTail ReadJournalTail(OsFile& file, uint64_t from, uint64_t size, const journal::Header& header,
                             const std::function<const RecordCipher*()>& cipher);
 

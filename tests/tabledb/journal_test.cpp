@@ -3,8 +3,11 @@
 // nothing of a row is readable in the file's bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
+#include "tabledb/osfile.h"
 #include "tests/support/TempDir.h"
 #include "tests/tabledb/fixture.h"
 
@@ -172,5 +175,23 @@ TEST(Journal, ALargeFileReadsBackWholeAndItsFaultsAreFoundInEitherHalf) {
     EXPECT_EQ(ReadFileBytes(tornPath), torn);
     EXPECT_EQ(ReadItems(tornPath), earlier);
     EXPECT_LT(std::filesystem::file_size(tornPath), torn.size());
+  }
+}
+
+// A journal is read into one block; a large one is cut from a larger mapping
+// so as to start on a large-page boundary. Blocks of awkward sizes, alive
+// together, each hold their own bytes up to the last.
+TEST(Journal, LargeBlocksHoldEveryByteAndKeepApart) {
+  const size_t sizes[] = {tabledb::kSystemBlockFrom, tabledb::kSystemBlockFrom + 1, (2u << 20) - 1, 2u << 20,
+                          (5u << 20) + 123};
+  std::vector<tabledb::Block> blocks;
+  for (size_t n = 0; n < std::size(sizes); ++n) {
+    blocks.push_back(tabledb::NewBlock(sizes[n]));
+    std::fill_n(blocks.back().get(), sizes[n], static_cast<char>('a' + n));
+  }
+  for (size_t n = 0; n < std::size(sizes); ++n) {
+    SCOPED_TRACE(sizes[n]);
+    const char* bytes = blocks[n].get();
+    EXPECT_EQ(std::count(bytes, bytes + sizes[n], static_cast<char>('a' + n)), static_cast<std::ptrdiff_t>(sizes[n]));
   }
 }
