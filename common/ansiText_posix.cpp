@@ -32,6 +32,13 @@ std::string ansiLowerCase(std::string_view text) {
 
 std::string ansiSortKey(std::string_view text) { return ansiLowerCase(text); }
 
+void appendAnsiSortKey(std::string_view text, std::string& keys) {
+  const auto& table = ansiLowerTable();
+  const size_t start = keys.size();
+  keys.append(text);
+  for (size_t i = start; i < keys.size(); ++i) keys[i] = static_cast<char>(table[static_cast<unsigned char>(keys[i])]);
+}
+
 int ansiCompareText(std::string_view a, std::string_view b) {
   const auto& table = ansiLowerTable();
   const size_t common = a.size() < b.size() ? a.size() : b.size();

@@ -137,11 +137,16 @@ std::optional<char> characterOf(std::string_view name) {
 TReferenceResolver::TReferenceResolver(std::string base) : base_(std::move(base)), baseParts_(splitAddress(base_)) {}
 
 std::string TReferenceResolver::resolve(std::string_view reference, bool withFragment) {
+  std::string target;
+  target.reserve(base_.size() + reference.size());
+  appendResolved(reference, withFragment, target);
+  return target;
+}
+
+void TReferenceResolver::appendResolved(std::string_view reference, bool withFragment, std::string& target) {
   const TAddressParts r = splitAddress(reference);
   const TAddressParts& b = baseParts_;
   // RFC 3986 section 5.2.2, joined as section 5.3 says.
-  std::string target;
-  target.reserve(base_.size() + reference.size());
   const auto appendAuthority = [&](const std::optional<std::string_view>& authority) {
     if (authority) target.append("//").append(*authority);
   };
@@ -178,7 +183,6 @@ std::string TReferenceResolver::resolve(std::string_view reference, bool withFra
   }
   if (query) target.append("?").append(*query);
   if (withFragment && r.fragment) target.append("#").append(*r.fragment);
-  return target;
 }
 
 std::string resolveReference(const std::string& base, const std::string& reference) {
@@ -190,10 +194,10 @@ std::string pageBaseAddress(const std::string& pageUrl) {
   return address.find("://") == std::string::npos ? "http://" + address : address;
 }
 
-bool isWebAddress(const std::string& address) {
+bool isWebAddress(std::string_view address) {
   // A scheme of http or https with an authority: the address starts so.
   const auto startsWith = [&](std::string_view start) {
-    return address.size() >= start.size() && equalsIgnoringCase(std::string_view(address).substr(0, start.size()), start);
+    return address.size() >= start.size() && equalsIgnoringCase(address.substr(0, start.size()), start);
   };
   return startsWith("http://") || startsWith("https://");
 }
