@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string_view>
 #include <cstdint>
 
@@ -42,7 +43,7 @@ std::string_view spanText(const std::string& buffer, const TSpan& span) {
 // Of keys that compare equal, the one that came first: in the order of the
 // keys' bytes, the index of the first key of each run of equal keys. Each
 // key's first bytes after the prefix every key shares are held as numbers
-// beside its index, so most comparisons stay in the array being sorted.
+// beside its index, so most of the sorting stays in the array being sorted.
 class TKeyOrder {
  public:
   TKeyOrder(const std::string& keyText, const std::vector<TSpan>& keys) : keyText_(keyText), keys_(keys) {
@@ -73,10 +74,8 @@ class TKeyOrder {
   }
 
   std::vector<uint32_t> firstOfEachKey() {
-    std::sort(entries_.begin(), entries_.end(), [&](const TEntry& a, const TEntry& b) {
-      const int order = compare(a, b);
-      return order != 0 ? order < 0 : a.index < b.index;
-    });
+    const auto scratch = std::make_unique_for_overwrite<TEntry[]>(entries_.size());
+    sortFrom(entries_.data(), scratch.get(), entries_.size(), 0);
     std::vector<uint32_t> firsts;
     firsts.reserve(entries_.size());
     for (size_t i = 0; i < entries_.size(); ++i)
@@ -93,6 +92,41 @@ class TKeyOrder {
   };
 
   std::string_view key(size_t i) const { return spanText(keyText_, keys_[i]); }
+
+  static unsigned headByte(const TEntry& entry, size_t byte) {
+    return static_cast<unsigned>(entry.head[byte / 8] >> (56 - 8 * (byte % 8))) & 0xFF;
+  }
+
+  // Sorts `count` entries whose heads agree before byte `byte` by their
+  // keys, equal keys in order of index. Entries go to the bucket of their
+  // byte in the order they come (a radix sort from the first byte on), so
+  // every level keeps them in order of index among equals; a byte every
+  // entry shares moves none, and small or fully read buckets are sorted by
+  // comparing.
+  void sortFrom(TEntry* entries, TEntry* scratch, size_t count, size_t byte) const {
+    constexpr size_t kCompared = 32;
+    for (;; ++byte) {
+      if (count <= kCompared || byte == kHeadBytes) {
+        std::sort(entries, entries + count, [&](const TEntry& a, const TEntry& b) {
+          const int order = compare(a, b);
+          return order != 0 ? order < 0 : a.index < b.index;
+        });
+        return;
+      }
+      size_t starts[257] = {};
+      for (size_t i = 0; i < count; ++i) ++starts[headByte(entries[i], byte) + 1];
+      if (starts[headByte(entries[0], byte) + 1] == count) continue;
+      for (size_t b = 1; b <= 256; ++b) starts[b] += starts[b - 1];
+      size_t next[256];
+      std::copy(starts, starts + 256, next);
+      for (size_t i = 0; i < count; ++i) scratch[next[headByte(entries[i], byte)]++] = entries[i];
+      std::copy(scratch, scratch + count, entries);
+      for (size_t b = 0; b < 256; ++b)
+        if (starts[b + 1] - starts[b] > 1)
+          sortFrom(entries + starts[b], scratch + starts[b], starts[b + 1] - starts[b], byte + 1);
+      return;
+    }
+  }
 
   // The order of two keys' bytes: < 0, 0 or > 0.
   int compare(const TEntry& a, const TEntry& b) const {
