@@ -36,11 +36,18 @@ TAddressParts splitAddress(std::string_view text) {
     parts.authority = text.substr(2, end == std::string_view::npos ? std::string_view::npos : end - 2);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end);
   }
-  if (const size_t hash = text.find('#'); hash != std::string_view::npos) {
+  // The first "#" starts the fragment, the first "?" before it the query:
+  // one look at each byte, addresses being short.
+  size_t mark = std::string_view::npos, hash = 0;
+  while (hash < text.size() && text[hash] != '#') {
+    if (text[hash] == '?' && mark == std::string_view::npos) mark = hash;
+    ++hash;
+  }
+  if (hash < text.size()) {
     parts.fragment = text.substr(hash + 1);
     text = text.substr(0, hash);
   }
-  if (const size_t mark = text.find('?'); mark != std::string_view::npos) {
+  if (mark != std::string_view::npos) {
     parts.query = text.substr(mark + 1);
     text = text.substr(0, mark);
   }
