@@ -40,6 +40,9 @@ class TReferenceResolver {
  private:
   const std::string base_;
   const TAddressParts baseParts_;  // views into base_
+  std::string origin_;             // the base's scheme and authority, written out
+  std::string directory_;          // origin_ and the base's directory
+  bool plainDirectory_ = false;    // whether that directory holds no dot segment
   std::string merged_;             // room for merging paths, made once
 };
 
