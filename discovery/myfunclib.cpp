@@ -133,7 +133,8 @@ class TKeyOrder {
     for (size_t h = 0; h < kHeads; ++h)
       if (a.head[h] != b.head[h]) return a.head[h] < b.head[h] ? -1 : 1;
     // Keys that fit in their heads, which are padded with zeros, differ by length alone.
-    if (a.restSize <= kHeadBytes && b.restSize <= kHeadBytes) return static_cast<int>(a.restSize) - static_cast<int>(b.restSize);
+    if (a.restSize <= kHeadBytes && b.restSize <= kHeadBytes)
+      return static_cast<int>(a.restSize) - static_cast<int>(b.restSize);
     const std::string_view restA = key(a.index), restB = key(b.index);
     const size_t skip = shared_ + kHeadBytes;
     return restA.substr(std::min(skip, restA.size())).compare(restB.substr(std::min(skip, restB.size())));
