@@ -19,6 +19,9 @@ int ansiCompareText(std::string_view a, std::string_view b);
 // A key whose bytes compare, and hash, the way ansiCompareText compares the
 // texts: equal keys for texts that compare equal.
 std::string ansiSortKey(std::string_view text);
+// The same key appended to `keys`, which keeps what it held: the keys of many
+// texts kept in one buffer.
+void appendAnsiSortKey(std::string_view text, std::string& keys);
 
 // Blanks and control characters at both ends removed.
 std::string TrimText(const std::string& text);

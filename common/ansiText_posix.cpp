@@ -1,6 +1,7 @@
 // Windows-1252 rules, so the portable core behaves as on an English system.
 #include "common/ansiText.h"
 
+#include <cstdint>
 #include <cstring>
 
 const std::array<unsigned char, 256>& ansiLowerTable() {
@@ -19,10 +20,34 @@ const std::array<unsigned char, 256>& ansiLowerTable() {
   return table;
 }
 
-void ansiLowerInPlace(std::string& text) {
+namespace {
+
+// Eight bytes at a time while they are ASCII, whose only capitals are A-Z;
+// the table for the rest.
+void lowerBytes(char* bytes, size_t size) {
   const auto& table = ansiLowerTable();
-  for (char& c : text) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x80 * kOnes;
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    if (word & kHigh) {
+      for (size_t k = i; k < i + 8; ++k) bytes[k] = static_cast<char>(table[static_cast<unsigned char>(bytes[k])]);
+      continue;
+    }
+    // Below 0x80 no sum carries into the next byte: the high bit of each
+    // says whether the byte is at least 'A', and whether it is past 'Z'.
+    const uint64_t fromA = word + (0x80 - 'A') * kOnes;
+    const uint64_t pastZ = word + (0x80 - 'Z' - 1) * kOnes;
+    word |= (fromA & ~pastZ & kHigh) >> 2;
+    std::memcpy(bytes + i, &word, sizeof word);
+  }
+  for (; i < size; ++i) bytes[i] = static_cast<char>(table[static_cast<unsigned char>(bytes[i])]);
 }
+
+}  // namespace
+
+void ansiLowerInPlace(std::string& text) { lowerBytes(text.data(), text.size()); }
 
 std::string ansiLowerCase(std::string_view text) {
   std::string lowered(text);
@@ -31,6 +56,12 @@ std::string ansiLowerCase(std::string_view text) {
 }
 
 std::string ansiSortKey(std::string_view text) { return ansiLowerCase(text); }
+
+void appendAnsiSortKey(std::string_view text, std::string& keys) {
+  const size_t start = keys.size();
+  keys.append(text);
+  lowerBytes(keys.data() + start, text.size());
+}
 
 int ansiCompareText(std::string_view a, std::string_view b) {
   const auto& table = ansiLowerTable();

@@ -36,13 +36,21 @@ const std::array<unsigned char, 256>& ansiLowerTable() {
 }
 
 std::string ansiSortKey(std::string_view text) {
+  std::string key;
+  appendAnsiSortKey(text, key);
+  return key;
+}
+
+void appendAnsiSortKey(std::string_view text, std::string& keys) {
   if (text.size() > INT_MAX) throw std::length_error("ansiSortKey: text too long");
   const DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE;
   const int length = static_cast<int>(text.size());
-  std::string key(LCMapStringA(LOCALE_USER_DEFAULT, flags, text.data(), length, nullptr, 0), '\0');
-  if (!key.empty())
-    key.resize(LCMapStringA(LOCALE_USER_DEFAULT, flags, text.data(), length, key.data(), static_cast<int>(key.size())));
-  return key;
+  const int needed = LCMapStringA(LOCALE_USER_DEFAULT, flags, text.data(), length, nullptr, 0);
+  if (needed <= 0) return;
+  const size_t start = keys.size();
+  keys.resize(start + static_cast<size_t>(needed));
+  const int written = LCMapStringA(LOCALE_USER_DEFAULT, flags, text.data(), length, keys.data() + start, needed);
+  keys.resize(start + static_cast<size_t>(written > 0 ? written : 0));
 }
 
 int ansiCompareText(std::string_view a, std::string_view b) {

@@ -112,6 +112,21 @@ bool mayHoldNeedle(std::string_view text) {
   return false;
 }
 
+// The last quote of each kind among the bytes the byte filter has looked at,
+// npos while it has seen none: whether a passed-over stretch holds one is
+// then known without reading it again.
+struct TQuotesSeen {
+  size_t lastDouble = npos;
+  size_t lastSingle = npos;
+
+  // Notes the quotes of a block starting at `base`, given as bit masks.
+  void note(size_t base, unsigned doubles, unsigned singles) {
+    if (doubles) lastDouble = base + 31 - __builtin_clz(doubles);
+    if (singles) lastSingle = base + 31 - __builtin_clz(singles);
+  }
+  void note(size_t at, char c) { note(at, c == '"', c == '\''); }
+};
+
 #if defined(__GNUC__) && defined(__x86_64__)
 #define REELKEEP_BYTE_VECTORS 1
 // Byte vectors of the compiler: the same filter is built for 16 bytes (SSE2,
@@ -121,9 +136,10 @@ typedef char TBytes32 __attribute__((vector_size(32)));
 
 // Nonzero bytes at the positions from `p` where a hit may start: "?wf" (a
 // needle's "swf"), "<" and a fourth byte that one of the tags that count has
-// there, "&", "??_" (AC_FL_RunContent). It reads sizeof(V) + 3 bytes.
+// there, "&", "??_" (AC_FL_RunContent); and where the quotes stand. It reads
+// sizeof(V) + 3 bytes.
 template <typename V>
-[[gnu::always_inline]] inline void markCandidates(const char* p, V& marks) {
+[[gnu::always_inline]] inline void markCandidates(const char* p, V& marks, V& doubles, V& singles) {
   V first, second, third, fourth;
   std::memcpy(&first, p, sizeof first);
   std::memcpy(&second, p + 1, sizeof second);
@@ -136,25 +152,39 @@ template <typename V>
   // base, frame, iframe, embed, object, param, script
   const V tag = (first == '<') & ((fourth == 's') | (fourth == 'a') | (fourth == 'r') | (fourth == 'b') | (fourth == 'j'));
   marks = swf | tag | (first == '&') | (third == '_');
+  doubles = first == '"';
+  singles = first == '\'';
 }
+
+// The mask of the bits up to and including the lowest one set in `found`.
+inline unsigned upToFirst(unsigned found) { return found ^ (found - 1); }
 
 // The first position from `at` on where a hit may start, looking at 16 (or
 // 32) bytes at a time while they and the three after them lie in the text;
 // else where the text grows too short for that. No hit starts before it.
-size_t nextCandidate16(std::string_view text, size_t at) {
+// The quotes up to that position are noted.
+size_t nextCandidate16(std::string_view text, size_t at, TQuotesSeen& quotes) {
   for (; at + sizeof(TBytes16) + 3 <= text.size(); at += sizeof(TBytes16)) {
-    TBytes16 marks;
-    markCandidates(text.data() + at, marks);
-    if (const unsigned found = static_cast<unsigned>(__builtin_ia32_pmovmskb128(marks))) return at + __builtin_ctz(found);
+    TBytes16 marks, doubles, singles;
+    markCandidates(text.data() + at, marks, doubles, singles);
+    const unsigned found = static_cast<unsigned>(__builtin_ia32_pmovmskb128(marks));
+    const unsigned seen = found ? upToFirst(found) : ~0u;
+    quotes.note(at, static_cast<unsigned>(__builtin_ia32_pmovmskb128(doubles)) & seen,
+                static_cast<unsigned>(__builtin_ia32_pmovmskb128(singles)) & seen);
+    if (found) return at + __builtin_ctz(found);
   }
   return at;
 }
 
-__attribute__((target("avx2"))) size_t nextCandidate32(std::string_view text, size_t at) {
+__attribute__((target("avx2"))) size_t nextCandidate32(std::string_view text, size_t at, TQuotesSeen& quotes) {
   for (; at + sizeof(TBytes32) + 3 <= text.size(); at += sizeof(TBytes32)) {
-    TBytes32 marks;
-    markCandidates(text.data() + at, marks);
-    if (const unsigned found = static_cast<unsigned>(__builtin_ia32_pmovmskb256(marks))) return at + __builtin_ctz(found);
+    TBytes32 marks, doubles, singles;
+    markCandidates(text.data() + at, marks, doubles, singles);
+    const unsigned found = static_cast<unsigned>(__builtin_ia32_pmovmskb256(marks));
+    const unsigned seen = found ? upToFirst(found) : ~0u;
+    quotes.note(at, static_cast<unsigned>(__builtin_ia32_pmovmskb256(doubles)) & seen,
+                static_cast<unsigned>(__builtin_ia32_pmovmskb256(singles)) & seen);
+    if (found) return at + __builtin_ctz(found);
   }
   return at;
 }
@@ -209,9 +239,14 @@ class THitFinder {
   // there is none.
   THit next(size_t from) {
     if (found_.last != npos && found_.last >= from) return found_;
+    if (from > scanned_) {
+      // The bytes in between go unseen: what was noted of quotes before them no longer counts.
+      lookedFrom_ = from;
+      quotes_ = {};
+    }
     for (size_t at = std::max(from, scanned_); at < text_.size(); ++at) {
 #if REELKEEP_BYTE_VECTORS
-      at = hasAvx2() ? nextCandidate32(text_, at) : nextCandidate16(text_, at);
+      at = hasAvx2() ? nextCandidate32(text_, at, quotes_) : nextCandidate16(text_, at, quotes_);
       if (at >= text_.size()) break;
 #endif
       if (hitAt(at)) return found_;
@@ -220,11 +255,23 @@ class THitFinder {
     return found_ = {};
   }
 
+  // The last `quote` (a double or single one) in text[from, to) as far as
+  // the filter saw it: npos when there is none, kUnknown when the filter did
+  // not look at all of it or saw one after it.
+  static constexpr size_t kUnknown = npos - 1;
+  size_t lastQuote(char quote, size_t from, size_t to) const {
+    if (from < lookedFrom_ || to > scanned_) return kUnknown;
+    const size_t last = quote == '"' ? quotes_.lastDouble : quotes_.lastSingle;
+    if (last == npos || last < from) return npos;
+    return last < to ? last : kUnknown;
+  }
+
  private:
   // Whether a hit starts at `at`; it becomes found_ when it does.
   bool hitAt(size_t at) {
     scanned_ = at + 1;
     const char c = text_[at];
+    quotes_.note(at, c);
     bool hit = c == '&' || startsCaseless(text_, at, kRunContent.text);
     if (c == '<')
       for (std::string_view name : kTagsThatCount) hit = hit || startsCaseless(text_, at + 1, name);
@@ -240,7 +287,9 @@ class THitFinder {
 
   std::string_view text_;
   THit found_;
-  size_t scanned_ = 0;  // every hit starting before this is known
+  size_t scanned_ = 0;     // every hit starting before this is known
+  size_t lookedFrom_ = 0;  // the filter looked at every byte from here to scanned_
+  TQuotesSeen quotes_;     // of those bytes
 };
 
 // A ".swf" address written in running text ends at one of these; before the
@@ -452,10 +501,15 @@ class TReferenceScanner {
   // Whether the last `quote` in [at, end) has "=" before it, blanks aside:
   // only such a quote can open an attribute value.
   bool mayOpenValue(char quote, size_t at, size_t end) const {
-    // A quote kind the stretch lacks, as it mostly lacks one, is ruled out by
+    // The byte filter has mostly seen the stretch and its last quote; else a
+    // quote kind the stretch lacks, as it mostly lacks one, is ruled out by
     // one quick search forward.
-    if (!std::memchr(text_.data() + at, quote, end - at)) return false;
-    size_t before = findLast(text_, quote, at, end);
+    size_t before = hits_.lastQuote(quote, at, end);
+    if (before == THitFinder::kUnknown) {
+      if (!std::memchr(text_.data() + at, quote, end - at)) return false;
+      before = findLast(text_, quote, at, end);
+    }
+    if (before == npos) return false;
     while (before > at && isBlank(text_[before - 1])) --before;
     return before > at && text_[before - 1] == '=';
   }

@@ -36,11 +36,18 @@ TAddressParts splitAddress(std::string_view text) {
     parts.authority = text.substr(2, end == std::string_view::npos ? std::string_view::npos : end - 2);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end);
   }
-  if (const size_t hash = text.find('#'); hash != std::string_view::npos) {
+  // The first "#" starts the fragment, the first "?" before it the query:
+  // one look at each byte, addresses being short.
+  size_t mark = std::string_view::npos, hash = 0;
+  while (hash < text.size() && text[hash] != '#') {
+    if (text[hash] == '?' && mark == std::string_view::npos) mark = hash;
+    ++hash;
+  }
+  if (hash < text.size()) {
     parts.fragment = text.substr(hash + 1);
     text = text.substr(0, hash);
   }
-  if (const size_t mark = text.find('?'); mark != std::string_view::npos) {
+  if (mark != std::string_view::npos) {
     parts.query = text.substr(mark + 1);
     text = text.substr(0, mark);
   }
@@ -134,14 +141,38 @@ std::optional<char> characterOf(std::string_view name) {
 
 }  // namespace
 
-TReferenceResolver::TReferenceResolver(std::string base) : base_(std::move(base)), baseParts_(splitAddress(base_)) {}
+TReferenceResolver::TReferenceResolver(std::string base) : base_(std::move(base)), baseParts_(splitAddress(base_)) {
+  const TAddressParts& b = baseParts_;
+  if (b.scheme) origin_.append(*b.scheme).append(":");
+  if (b.authority) origin_.append("//").append(*b.authority);
+  // Section 5.2.3: a relative path goes after this directory.
+  std::string_view directory;
+  if (b.authority && b.path.empty())
+    directory = "/";
+  else if (const size_t slash = b.path.rfind('/'); slash != std::string_view::npos)
+    directory = b.path.substr(0, slash + 1);
+  directory_ = origin_ + std::string(directory);
+  plainDirectory_ = !mayHoldDotSegment(directory);
+}
 
 std::string TReferenceResolver::resolve(std::string_view reference, bool withFragment) {
-  const TAddressParts r = splitAddress(reference);
-  const TAddressParts& b = baseParts_;
-  // RFC 3986 section 5.2.2, joined as section 5.3 says.
   std::string target;
   target.reserve(base_.size() + reference.size());
+  appendResolved(reference, withFragment, target);
+  return target;
+}
+
+void TReferenceResolver::appendResolved(std::string_view reference, bool withFragment, std::string& target) {
+  const TAddressParts r = splitAddress(reference);
+  const TAddressParts& b = baseParts_;
+  // The parts of an address joined again give its text: an absolute
+  // reference without dot segments is its own text, up to the fragment.
+  if (r.scheme && !mayHoldDotSegment(r.path)) {
+    const bool cut = r.fragment && !withFragment;
+    target.append(reference.data(), cut ? r.fragment->data() - 1 - reference.data() : reference.size());
+    return;
+  }
+  // RFC 3986 section 5.2.2, joined as section 5.3 says.
   const auto appendAuthority = [&](const std::optional<std::string_view>& authority) {
     if (authority) target.append("//").append(*authority);
   };
@@ -150,35 +181,28 @@ std::string TReferenceResolver::resolve(std::string_view reference, bool withFra
     target.append(*r.scheme).append(":");
     appendAuthority(r.authority);
     appendWithoutDotSegments(r.path, target);
-  } else {
+  } else if (r.authority) {
     if (b.scheme) target.append(*b.scheme).append(":");
-    if (r.authority) {
-      appendAuthority(r.authority);
-      appendWithoutDotSegments(r.path, target);
-    } else {
-      appendAuthority(b.authority);
-      if (r.path.empty()) {
-        target.append(b.path);
-        if (!r.query) query = b.query;
-      } else if (r.path.starts_with('/')) {
-        appendWithoutDotSegments(r.path, target);
-      } else {
-        // Section 5.2.3: the reference's path after the base's directory.
-        merged_.clear();
-        if (b.authority && b.path.empty()) {
-          merged_ = "/";
-        } else {
-          const size_t slash = b.path.rfind('/');
-          if (slash != std::string_view::npos) merged_.append(b.path.substr(0, slash + 1));
-        }
-        merged_.append(r.path);
-        appendWithoutDotSegments(merged_, target);
-      }
-    }
+    appendAuthority(r.authority);
+    appendWithoutDotSegments(r.path, target);
+  } else if (r.path.empty()) {
+    target.append(origin_).append(b.path);
+    if (!r.query) query = b.query;
+  } else if (r.path.starts_with('/')) {
+    target.append(origin_);
+    appendWithoutDotSegments(r.path, target);
+  } else if (plainDirectory_ && !mayHoldDotSegment(r.path)) {
+    // Nothing to remove from the merged path: it is written as it stands.
+    target.append(directory_).append(r.path);
+  } else {
+    target.append(origin_);
+    merged_.assign(directory_, origin_.size());
+    merged_.append(r.path);
+    appendWithoutDotSegments(merged_, target);
   }
-  if (query) target.append("?").append(*query);
-  if (withFragment && r.fragment) target.append("#").append(*r.fragment);
-  return target;
+  // A query or fragment is a view just after its "?" or "#": both go at once.
+  if (query) target.append(query->data() - 1, query->size() + 1);
+  if (withFragment && r.fragment) target.append(r.fragment->data() - 1, r.fragment->size() + 1);
 }
 
 std::string resolveReference(const std::string& base, const std::string& reference) {
@@ -190,10 +214,10 @@ std::string pageBaseAddress(const std::string& pageUrl) {
   return address.find("://") == std::string::npos ? "http://" + address : address;
 }
 
-bool isWebAddress(const std::string& address) {
+bool isWebAddress(std::string_view address) {
   // A scheme of http or https with an authority: the address starts so.
   const auto startsWith = [&](std::string_view start) {
-    return address.size() >= start.size() && equalsIgnoringCase(std::string_view(address).substr(0, start.size()), start);
+    return address.size() >= start.size() && equalsIgnoringCase(address.substr(0, start.size()), start);
   };
   return startsWith("http://") || startsWith("https://");
 }

@@ -33,10 +33,16 @@ class TReferenceResolver {
   // The fragment ("#..."), which the address fetched leaves out, is kept
   // when `withFragment` says so.
   std::string resolve(std::string_view reference, bool withFragment = true);
+  // The same address appended to `target`, which keeps what it held: many
+  // addresses written one after another into one buffer.
+  void appendResolved(std::string_view reference, bool withFragment, std::string& target);
 
  private:
   const std::string base_;
   const TAddressParts baseParts_;  // views into base_
+  std::string origin_;             // the base's scheme and authority, written out
+  std::string directory_;          // origin_ and the base's directory
+  bool plainDirectory_ = false;    // whether that directory holds no dot segment
   std::string merged_;             // room for merging paths, made once
 };
 
@@ -46,7 +52,7 @@ std::string pageBaseAddress(const std::string& pageUrl);
 
 // True for an http or https address (any letter case): what the page client
 // and the downloads fetch.
-bool isWebAddress(const std::string& address);
+bool isWebAddress(std::string_view address);
 
 // An attribute value as the browser reads it: character references such as
 // "&amp;", "&#39;" and "&#x2F;" decoded, unknown or unfinished ones kept.

@@ -5,6 +5,7 @@
 // native tree runs with ASan).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <random>
@@ -415,5 +416,45 @@ TEST(ExtractFuzz, ReadingAroundHitsFindsWhatReadingEveryTagFinds) {
       }
     }
     expectSameAsTagByTag(page);
+  }
+}
+
+// ---- Many addresses at once --------------------------------------------------
+
+// Past a few dozen addresses the list is sorted by the bytes of the keys'
+// heads rather than by comparing: large lists are held against adding each
+// address one by one. Letter case, bytes past the heads, repeats and
+// addresses already listed all decide where an address goes or whether it
+// goes at all.
+TEST(ExtractFuzz, ManyAddressesAreListedAsAddingThemOneByOne) {
+  const std::vector<std::string> pieces = {"a", "A", "b", "\xC4", "\xE4", "z", "/", "x/", "clip", "Clip", "0", "1",
+                                           "9", ".", "-", "_", "%20", "a-folder-name-longer-than-the-heads/"};
+  const std::string pageUrl = "http://host/dir/page.html";
+  std::mt19937 random(99);
+  for (int round = 0; round < 12; ++round) {
+    const size_t count = 30 + random() % (round < 6 ? 200 : 2000);
+    Strings references;
+    std::string page;
+    while (references.size() < count) {
+      std::string reference;
+      if (!references.empty() && random() % 4 == 0) {
+        // A repeat, in the same or another letter case.
+        reference = references[random() % references.size()];
+        if (random() % 2) std::transform(reference.begin(), reference.end(), reference.begin(), ::toupper);
+      } else {
+        static const char* const kStarts[] = {"", "/", "http://h1/", "HTTP://H1/", "https://h2/deep/"};
+        reference = kStarts[random() % 5];
+        for (int k = static_cast<int>(random() % 8); k > 0; --k) reference += pieces[random() % pieces.size()];
+        reference += random() % 3 ? ".swf" : ".SWF";
+        if (random() % 5 == 0) reference += "?v=" + std::to_string(random() % 20);
+      }
+      references.push_back(reference);
+      page += "<embed src=\"" + reference + "\">\n";
+    }
+    const Strings initial = round % 3 == 0 ? Strings{"http://host/dir/b.swf", "HTTP://H1/A.SWF"} : Strings{};
+    Strings fast = initial, slow = initial;
+    extractMovieUrls(page, pageUrl, fast);
+    slowResolve(references, SlowReferences(), pageUrl, slow);
+    ASSERT_EQ(fast, slow) << "round " << round << " of " << count << " addresses";
   }
 }
