@@ -97,8 +97,10 @@ void Rasterizer::Fill(bool nonZero, SpanSink& sink) {
   bool kept = false;           // the last row was kept, and its edges all stand upright
   for (int y = firstRow; y < height_; ++y) {
     if (next >= edges_.size() && active_.empty()) break;
-    // New edges go last; the next row taken at once sorts them in.
+    // New edges go last, and stay last when finished ones are dropped; the
+    // row sorts them in.
     bool changed = false;      // edges came or went
+    fresh_ = 0;
     bool startInside = false;  // an edge starts below the row's first sample line
     for (; next < edges_.size() && edges_[next].y0 < y + 1; ++next) {
       const REdge& e = edges_[next];
@@ -106,6 +108,7 @@ void Rasterizer::Fill(bool nonZero, SpanSink& sink) {
       firstEnd = std::min(firstEnd, e.y1);
       startInside |= e.y0 > y + firstLine;
       changed = true;
+      ++fresh_;
     }
     if (firstEnd <= y) {
       firstEnd = HUGE_VALF;
@@ -176,9 +179,7 @@ bool Rasterizer::AddRowSpansAtOnce(int y, bool nonZero, bool partial) {
   for (int s = 0; s < kSubRows; ++s) lines[s] = y + (s + 0.5f) / kSubRows;
   for (ActiveEdge& a : active_)
     for (int s = 0; s < kSubRows; ++s) a.crossing[s] = AntialiasedStep(a.x0 + (lines[s] - a.y0) * a.slope) << 1 | a.down;
-  // From one row to the next the edges mostly keep their order.
-  InsertionSort(active_.begin(), active_.end(),
-                [](const ActiveEdge& a, const ActiveEdge& b) { return a.crossing[0] < b.crossing[0]; });
+  SortByCrossing();
   const int mask = nonZero ? ~0 : 1;
   if (partial) return AddPartialRowSpans(lines, mask);
   bool inOrder = true;
@@ -205,6 +206,21 @@ bool Rasterizer::AddRowSpansAtOnce(int y, bool nonZero, bool partial) {
     }
   }
   return true;
+}
+
+// From one row to the next the edges mostly keep their order, and a few
+// come new at the end: those are sorted on their own and merged in.
+void Rasterizer::SortByCrossing() {
+  const auto less = [](const ActiveEdge& a, const ActiveEdge& b) { return a.crossing[0] < b.crossing[0]; };
+  const auto fresh = active_.end() - static_cast<std::ptrdiff_t>(fresh_);
+  InsertionSort(active_.begin(), fresh, less);
+  if (fresh_ == 0) return;
+  if (fresh_ > 32) std::sort(fresh, active_.end(), less);
+  else InsertionSort(fresh, active_.end(), less);
+  if (fresh == active_.begin() || !less(*fresh, *(fresh - 1))) return;
+  merged_.resize(active_.size());
+  std::merge(active_.begin(), fresh, fresh, active_.end(), merged_.begin(), less);
+  active_.swap(merged_);
 }
 
 // Each line over the edges that cross it, in the row's order where that is

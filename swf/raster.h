@@ -69,6 +69,7 @@ class Rasterizer {
   void AddLineSpans(float sy, bool nonZero);
   bool AddRowSpansAtOnce(int y, bool nonZero, bool partial);
   bool AddPartialRowSpans(const float* lines, int mask);
+  void SortByCrossing();
   void AddEnd(uint32_t step, int sign);
   void SortByRow();
   // Hands the row's coverage, summed over its cells, to the sink, and
@@ -81,7 +82,8 @@ class Rasterizer {
   std::vector<REdge> edges_, sorted_;
   std::vector<uint32_t> rowStarts_;  // of the counting sort by row
   std::vector<uint8_t> row_;
-  std::vector<ActiveEdge> active_;   // edges met by this row, in their last order
+  std::vector<ActiveEdge> active_, merged_;  // edges met by this row, in their last order
+  size_t fresh_ = 0;                         // of them, the row's new ones at the end
   std::vector<uint32_t> crossings_;  // of one sample line
   // The row's cells, with a bit for each one touched; all zero between rows.
   std::vector<Cell> cells_;
