@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <bit>
+#include <climits>
 #include <cstring>
 #include <functional>
 
@@ -72,45 +73,71 @@ void Rasterizer::Add(const Path& path, const Matrix* transform) {
 
 // Each row is sampled along kSubRows lines (one through the centre without
 // anti-aliasing). On each line the edges' crossings, in order, give the spans
-// inside the shape by the fill rule; a span's ends go into the row's sorted
-// list of ends in steps of 1/kFix pixel. Summing the open spans over a pixel
-// gives its exact covered length on every line, so the list is all a row needs.
+// inside the shape by the fill rule, their ends in steps of 1/kFix pixel.
+// Each end goes into the cell of the pixel it falls in; summed along the
+// row, the cells give every pixel its exact covered length on every line,
+// and between touched cells coverage holds.
 void Rasterizer::Fill(bool nonZero, SpanSink& sink) {
   if (edges_.empty() || width_ == 0 || height_ == 0) return;
   SortByRow();
   row_.resize(width_);
+  // A span may end on the picture's right side, in the cell past its last pixel.
+  const size_t cells = static_cast<size_t>(width_) + 1;
+  if (cells_.size() < cells) cells_.resize(cells, Cell{0, 0});
+  if (touched_.size() < cells / 64 + 1) touched_.resize(cells / 64 + 1, 0);
   active_.clear();
+  firstCell_ = INT_MAX;
+  lastCell_ = -1;
   rightStep_ = static_cast<float>(width_ * kFix);
-  const int samples = antialias_ ? kSubRows : 1;
+  const int lines = antialias_ ? kSubRows : 1;
+  const float firstLine = antialias_ ? 0.5f / kSubRows : 0.5f, lastLine = antialias_ ? (kSubRows - 0.5f) / kSubRows : 0.5f;
   const int firstRow = std::max(0, static_cast<int>(std::floor(edges_.front().y0)));
   size_t next = 0;
   float firstEnd = HUGE_VALF;  // the highest bottom of the active edges
+  bool kept = false;           // the last row was kept, and its edges all stand upright
   for (int y = firstRow; y < height_; ++y) {
     if (next >= edges_.size() && active_.empty()) break;
-    // New edges go last; the next row taken at once sorts them in.
+    // New edges go last, and stay last when finished ones are dropped; the
+    // row sorts them in.
+    bool changed = false;      // edges came or went
+    fresh_ = 0;
     bool startInside = false;  // an edge starts below the row's first sample line
     for (; next < edges_.size() && edges_[next].y0 < y + 1; ++next) {
-      active_.push_back({{}, static_cast<uint32_t>(next)});
-      firstEnd = std::min(firstEnd, edges_[next].y1);
-      startInside |= edges_[next].y0 > y + 0.5f / kSubRows;
+      const REdge& e = edges_[next];
+      active_.push_back({{}, e.x0, e.y0, e.y1, e.slope, e.dir > 0 ? kDown : 0u, 0});
+      firstEnd = std::min(firstEnd, e.y1);
+      startInside |= e.y0 > y + firstLine;
+      changed = true;
+      ++fresh_;
     }
     if (firstEnd <= y) {
       firstEnd = HUGE_VALF;
       active_.erase(std::remove_if(active_.begin(), active_.end(),
                                    [&](const ActiveEdge& a) {
-                                     const float bottom = edges_[a.edge].y1;
-                                     if (bottom > y) firstEnd = std::min(firstEnd, bottom);
-                                     return bottom <= y;
+                                     if (a.y1 > y) firstEnd = std::min(firstEnd, a.y1);
+                                     return a.y1 <= y;
                                    }),
                     active_.end());
+      changed = true;
     }
-    if (active_.empty()) continue;
-    spanEnds_.clear();
-    // Rows where no edge starts or ends between the sample lines are taken at once.
-    const bool atOnce = antialias_ && !startInside && firstEnd > y + (kSubRows - 0.5f) / kSubRows;
-    if (!atOnce || !AddRowSpansAtOnce(y, nonZero))
-      for (int s = 0; s < samples; ++s) AddLineSpans(y + (antialias_ ? (s + 0.5f) / samples : 0.5f), nonZero);
-    if (!spanEnds_.empty()) EmitRow(y, samples, sink);
+    if (active_.empty()) {
+      kept = false;
+      continue;
+    }
+    const bool endInside = firstEnd <= y + lastLine;
+    // Upright edges that run through this row and the last cross every
+    // line where they did there: the row is the last one again.
+    if (kept && !changed && !endInside) {
+      ReplayRow(y, sink);
+      continue;
+    }
+    if (!AddRowSpansAtOnce(y, nonZero, startInside || endInside)) {
+      for (int s = 0; s < lines; ++s) AddLineSpans(y + (antialias_ ? (s + 0.5f) / kSubRows : 0.5f), nonZero);
+    }
+    kept = !startInside && !endInside &&
+           std::all_of(active_.begin(), active_.end(), [](const ActiveEdge& a) { return a.slope == 0; });
+    if (kept) kept_.clear();
+    if (firstCell_ <= lastCell_) EmitRow(y, lines, sink, kept);
   }
 }
 
@@ -141,18 +168,108 @@ uint32_t Rasterizer::AntialiasedStep(float x) const {
   return static_cast<uint32_t>(static_cast<int32_t>(std::min(std::max(0.0f, x * kFix + 0.5f), rightStep_)));
 }
 
+// Where the edges of a row keep their order across it, that order is
+// worked out once and holds on every line. Where they all run through every
+// line the winding along it holds too; where some start or end inside the
+// row (`partial`), each line keeps its own winding over the edges it meets.
+// False, with nothing added, where the order changes.
+bool Rasterizer::AddRowSpansAtOnce(int y, bool nonZero, bool partial) {
+  if (!antialias_) return false;
+  float lines[kSubRows];
+  for (int s = 0; s < kSubRows; ++s) lines[s] = y + (s + 0.5f) / kSubRows;
+  for (ActiveEdge& a : active_)
+    for (int s = 0; s < kSubRows; ++s) a.crossing[s] = AntialiasedStep(a.x0 + (lines[s] - a.y0) * a.slope) << 1 | a.down;
+  SortByCrossing();
+  const int mask = nonZero ? ~0 : 1;
+  if (partial) return AddPartialRowSpans(lines, mask);
+  bool inOrder = true;
+  for (size_t i = 1; i < active_.size(); ++i)
+    for (int s = 1; s < kSubRows; ++s) inOrder &= active_[i - 1].crossing[s] <= active_[i].crossing[s];
+  if (!inOrder) return false;
+  int winding = 0;
+  size_t start = 0;
+  for (size_t i = 0; i < active_.size(); ++i) {
+    const bool was = (winding & mask) != 0;
+    winding += (active_[i].crossing[0] & kDown) ? 1 : -1;
+    const bool is = (winding & mask) != 0;
+    if (is == was) continue;
+    if (is) {
+      start = i;
+      continue;
+    }
+    for (int s = 0; s < kSubRows; ++s) {
+      const uint32_t from = active_[start].crossing[s] >> 1, to = active_[i].crossing[s] >> 1;
+      if (from < to) {
+        AddEnd(from, 1);
+        AddEnd(to, -1);
+      }
+    }
+  }
+  return true;
+}
+
+// From one row to the next the edges mostly keep their order, and a few
+// come new at the end: those are sorted on their own and merged in.
+void Rasterizer::SortByCrossing() {
+  const auto less = [](const ActiveEdge& a, const ActiveEdge& b) { return a.crossing[0] < b.crossing[0]; };
+  const auto fresh = active_.end() - static_cast<std::ptrdiff_t>(fresh_);
+  InsertionSort(active_.begin(), fresh, less);
+  if (fresh_ == 0) return;
+  if (fresh_ > 32) std::sort(fresh, active_.end(), less);
+  else InsertionSort(fresh, active_.end(), less);
+  if (fresh == active_.begin() || !less(*fresh, *(fresh - 1))) return;
+  merged_.resize(active_.size());
+  std::merge(active_.begin(), fresh, fresh, active_.end(), merged_.begin(), less);
+  active_.swap(merged_);
+}
+
+// Each line over the edges that cross it, in the row's order where that is
+// the order along every line.
+bool Rasterizer::AddPartialRowSpans(const float* lines, int mask) {
+  uint32_t last[kSubRows] = {};
+  bool inOrder = true;
+  for (ActiveEdge& a : active_) {
+    unsigned present = 0;
+    for (int s = 0; s < kSubRows; ++s) {
+      if (!(lines[s] >= a.y0 && lines[s] < a.y1)) continue;
+      present |= 1u << s;
+      inOrder &= last[s] <= a.crossing[s];
+      last[s] = a.crossing[s];
+    }
+    a.present = present;
+  }
+  if (!inOrder) return false;
+  int winding[kSubRows] = {};
+  uint32_t start[kSubRows] = {};
+  for (const ActiveEdge& a : active_) {
+    const int step = a.down ? 1 : -1;
+    for (int s = 0; s < kSubRows; ++s) {
+      if (!(a.present >> s & 1)) continue;
+      const bool was = (winding[s] & mask) != 0;
+      winding[s] += step;
+      const bool is = (winding[s] & mask) != 0;
+      if (is == was) continue;
+      const uint32_t at = a.crossing[s] >> 1;
+      if (is) {
+        start[s] = at;
+      } else if (start[s] < at) {
+        AddEnd(start[s], 1);
+        AddEnd(at, -1);
+      }
+    }
+  }
+  return true;
+}
+
 void Rasterizer::AddLineSpans(float sy, bool nonZero) {
   crossings_.clear();
-  for (const ActiveEdge& a : active_) {
-    const REdge& e = edges_[a.edge];
-    if (sy >= e.y0 && sy < e.y1) crossings_.push_back(Crossing(e.x0 + (sy - e.y0) * e.slope, e.dir));
-  }
+  for (const ActiveEdge& a : active_)
+    if (sy >= a.y0 && sy < a.y1) crossings_.push_back(Crossing(a.x0 + (sy - a.y0) * a.slope, a.down ? 1 : -1));
   if (crossings_.size() < 2) return;
   // Few, and mostly two.
   if (crossings_.size() > 32) std::sort(crossings_.begin(), crossings_.end());
   else InsertionSort(crossings_.begin(), crossings_.end(), std::less<>());
   // Crossings at one step may come in any order: the spans between them are empty.
-  lineEnds_.clear();
   int winding = 0;
   uint32_t start = 0;
   const int mask = nonZero ? ~0 : 1;
@@ -165,131 +282,76 @@ void Rasterizer::AddLineSpans(float sy, bool nonZero) {
     if (is) {
       start = at;
     } else if (start < at) {
-      lineEnds_.push_back(start << 1 | 1);
-      lineEnds_.push_back(at << 1);
+      AddEnd(start, 1);
+      AddEnd(at, -1);
     }
   }
-  MergeLineEnds();
 }
 
-// Where the edges of a row all run through its sample lines (the caller
-// knows) and keep their order across it, that order and the winding along
-// it are worked out once and hold on every line. False, with nothing added,
-// where the order changes.
-bool Rasterizer::AddRowSpansAtOnce(int y, bool nonZero) {
-  float lines[kSubRows];
-  for (int s = 0; s < kSubRows; ++s) lines[s] = y + (s + 0.5f) / kSubRows;
-  for (ActiveEdge& a : active_) {
-    const REdge& e = edges_[a.edge];
-    const uint32_t down = e.dir > 0 ? kDown : 0u;
-    for (int s = 0; s < kSubRows; ++s) a.crossing[s] = AntialiasedStep(e.x0 + (lines[s] - e.y0) * e.slope) << 1 | down;
-  }
-  SortByCrossing();
-  bool inOrder = true;
-  for (size_t i = 1; i < active_.size(); ++i)
-    for (int s = 1; s < kSubRows; ++s) inOrder &= active_[i - 1].crossing[s] <= active_[i].crossing[s];
-  if (!inOrder) return false;
-  int winding = 0;
-  size_t start = 0;
-  const int mask = nonZero ? ~0 : 1;
-  bool sorted = true;
-  for (size_t i = 0; i < active_.size(); ++i) {
-    const bool was = (winding & mask) != 0;
-    winding += (active_[i].crossing[0] & kDown) ? 1 : -1;
-    const bool is = (winding & mask) != 0;
-    if (is == was) continue;
-    if (is) start = i;
-    else sorted &= AddSpansBetween(active_[start], active_[i]);
-  }
-  // Spans close together may reach past each other from line to line.
-  if (!sorted) InsertionSort(spanEnds_.begin(), spanEnds_.end(), std::less<>());
-  return true;
+void Rasterizer::AddEnd(uint32_t step, int sign) {
+  const int cell = static_cast<int>(step / kFix);
+  Cell& c = cells_[cell];
+  c.area += sign * static_cast<int32_t>(kFix - step % kFix);
+  c.cover += sign;
+  touched_[cell / 64] |= uint64_t{1} << (cell % 64);
+  firstCell_ = std::min(firstCell_, cell);
+  lastCell_ = std::max(lastCell_, cell);
 }
 
-// Adds the ends of the spans from `left` to `right` on the row's sample lines,
-// in order, and tells whether they came after those already there. An
-// edge's crossings run one way down a row, so each side's ends are in order
-// from its first line or from its last.
-bool Rasterizer::AddSpansBetween(const ActiveEdge& left, const ActiveEdge& right) {
-  const auto lineInOrder = [](const ActiveEdge& edge, int k) {
-    return edge.crossing[0] <= edge.crossing[kSubRows - 1] ? k : kSubRows - 1 - k;
-  };
-  const auto nonEmpty = [&](int s) { return left.crossing[s] >> 1 < right.crossing[s] >> 1; };
-  uint32_t starts[kSubRows], ends[kSubRows];
-  int count = 0;
-  for (int k = 0; k < kSubRows; ++k)
-    if (const int s = lineInOrder(left, k); nonEmpty(s)) starts[count++] = left.crossing[s] | 1;
-  count = 0;
-  for (int k = 0; k < kSubRows; ++k)
-    if (const int s = lineInOrder(right, k); nonEmpty(s)) ends[count++] = right.crossing[s] & ~1u;
-  if (count == 0) return true;
-  const size_t at = spanEnds_.size();
-  spanEnds_.resize(at + 2 * count);
-  std::merge(starts, starts + count, ends, ends + count, spanEnds_.begin() + at);
-  return at == 0 || spanEnds_[at - 1] <= spanEnds_[at];
-}
-
-// From one row to the next the edges mostly keep their order.
-void Rasterizer::SortByCrossing() {
-  InsertionSort(active_.begin(), active_.end(),
-                [](const ActiveEdge& a, const ActiveEdge& b) { return a.crossing[0] < b.crossing[0]; });
-}
-
-// Merged from the back: the row's ends move up only past the line's, and
-// the lines of a row mostly end alike.
-void Rasterizer::MergeLineEnds() {
-  size_t row = spanEnds_.size(), line = lineEnds_.size();
-  spanEnds_.resize(row + line);
-  for (size_t at = row + line; line > 0;) {
-    if (row > 0 && spanEnds_[row - 1] > lineEnds_[line - 1]) spanEnds_[--at] = spanEnds_[--row];
-    else spanEnds_[--at] = lineEnds_[--line];
-  }
-}
-
-void Rasterizer::EmitRow(int y, int samples, SpanSink& sink) {
+void Rasterizer::EmitRow(int y, int lines, SpanSink& sink, bool keep) {
   // Coverage sums of a row are turned into bytes by a shift: the most a
   // pixel can hold is a power of two.
   static_assert((kSubRows & (kSubRows - 1)) == 0 && (kFix & (kFix - 1)) == 0);
-  const int shift = std::countr_zero(static_cast<unsigned>(samples * kFix));
+  const int shift = std::countr_zero(static_cast<unsigned>(lines * kFix));
   const auto toByte = [shift](int32_t c) {
     return static_cast<uint8_t>(std::min<int32_t>(255, (c * 255 + (1 << shift) / 2) >> shift));
   };
-  // Pixels with an end in them go to the sink as spans of bytes, gathered
-  // while they follow each other; between them coverage holds, as one run.
+  // Touched pixels go to the sink as spans of bytes, gathered while they
+  // follow each other; between them coverage holds, as one run.
   int cellsFrom = 0, cellCount = 0;
   const auto flushCells = [&] {
-    if (cellCount > 0) sink.Span(y, cellsFrom, cellsFrom + cellCount, row_.data());
+    if (cellCount == 0) return;
+    sink.Span(y, cellsFrom, cellsFrom + cellCount, row_.data());
+    if (keep) {
+      kept_.push_back({cellsFrom, cellsFrom + cellCount, static_cast<uint32_t>(keptBytes_.size())});
+      keptBytes_.insert(keptBytes_.end(), row_.data(), row_.data() + cellCount);
+    }
     cellCount = 0;
   };
-  const auto putCell = [&](int x, int32_t sum) {
-    if (sum == 0 || x >= width_) return;
-    if (cellCount > 0 && x != cellsFrom + cellCount) flushCells();
-    if (cellCount == 0) cellsFrom = x;
-    row_[cellCount++] = toByte(sum);
-  };
-  int open = 0;  // spans open at `at`, over all sample lines
-  int32_t at = static_cast<int32_t>(spanEnds_.front() >> 1);
-  int cell = at / kFix;  // the pixel being summed
-  int32_t sum = 0;       // its coverage up to `at`
-  for (uint32_t end : spanEnds_) {
-    const int32_t pos = static_cast<int32_t>(end >> 1);
-    const int x = pos / kFix;
-    if (x > cell) {
-      putCell(cell, sum + open * ((cell + 1) * kFix - at));
-      if (open > 0 && x > cell + 1) {
+  if (keep) keptBytes_.clear();
+  int open = 0;   // spans open past the last touched pixel, over all sample lines
+  int last = -1;  // that pixel
+  for (int word = firstCell_ / 64; word <= lastCell_ / 64; ++word) {
+    for (uint64_t bits = touched_[word]; bits != 0; bits &= bits - 1) {
+      const int x = word * 64 + std::countr_zero(bits);
+      if (open > 0 && x > last + 1) {
         flushCells();
-        sink.Run(y, cell + 1, x, toByte(open * kFix));
+        const uint8_t coverage = toByte(open * kFix);
+        sink.Run(y, last + 1, x, coverage);
+        if (keep) kept_.push_back({last + 1, x, kRunBit | coverage});
       }
-      cell = x;
-      at = x * kFix;
-      sum = 0;
+      Cell& c = cells_[x];
+      const int32_t sum = open * kFix + c.area;
+      open += c.cover;
+      c = Cell{0, 0};
+      last = x;
+      if (sum == 0 || x >= width_) continue;
+      if (cellCount > 0 && x != cellsFrom + cellCount) flushCells();
+      if (cellCount == 0) cellsFrom = x;
+      row_[cellCount++] = toByte(sum);
     }
-    sum += open * (pos - at);
-    at = pos;
-    open += (end & 1) ? 1 : -1;
+    touched_[word] = 0;
   }
-  putCell(cell, sum);
   flushCells();
+  firstCell_ = INT_MAX;
+  lastCell_ = -1;
+}
+
+void Rasterizer::ReplayRow(int y, SpanSink& sink) {
+  for (const KeptPiece& p : kept_) {
+    if (p.at & kRunBit) sink.Run(y, p.x0, p.x1, static_cast<uint8_t>(p.at));
+    else sink.Span(y, p.x0, p.x1, keptBytes_.data() + p.at);
+  }
 }
 
 }  // namespace swf

@@ -4,6 +4,7 @@
 // its centre is.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -39,34 +40,57 @@ class Rasterizer {
     float x0, y0, x1, y1, slope;
     int dir;
   };
+  // What a row needs of an edge.
   struct ActiveEdge {
     uint32_t crossing[kSubRows];  // on the sample lines of a row taken at once, see Crossing()
-    uint32_t edge;                // into edges_
+    float x0, y0, y1, slope;
+    uint32_t down;     // kDown where the edge goes down
+    unsigned present;  // a bit for each sample line it crosses, in a row where some start or end
+  };
+  // One pixel's share of the row's span ends: a span starting at step f of
+  // the pixel covers kFix - f of it and all of every pixel after it; an end
+  // takes as much away.
+  struct Cell {
+    int32_t area;   // covered steps in this pixel, less what the spans open before it give
+    int32_t cover;  // spans opened here less those closed
+  };
+  // A piece of a row handed to the sink, kept to hand over again: a run's
+  // coverage with kRunBit, else where its bytes start in keptBytes_.
+  struct KeptPiece {
+    int x0, x1;
+    uint32_t at;
   };
   static constexpr uint32_t kDown = 1;
+  static constexpr uint32_t kRunBit = 1u << 31;
   void AddEdge(Point a, Point b);
   uint32_t Crossing(float x, int dir) const;
   uint32_t AntialiasedStep(float x) const;
   // Adds the spans inside the shape along the sample line at sy.
   void AddLineSpans(float sy, bool nonZero);
-  bool AddRowSpansAtOnce(int y, bool nonZero);
-  bool AddSpansBetween(const ActiveEdge& left, const ActiveEdge& right);
+  bool AddRowSpansAtOnce(int y, bool nonZero, bool partial);
+  bool AddPartialRowSpans(const float* lines, int mask);
   void SortByCrossing();
+  void AddEnd(uint32_t step, int sign);
   void SortByRow();
-  void MergeLineEnds();  // into the row's sorted ends
-  // Hands the row's coverage, summed from its span ends, to the sink.
-  void EmitRow(int y, int samples, SpanSink& sink);
+  // Hands the row's coverage, summed over its cells, to the sink, and
+  // keeps what it handed over when asked.
+  void EmitRow(int y, int lines, SpanSink& sink, bool keep);
+  void ReplayRow(int y, SpanSink& sink);
   int width_ = 0, height_ = 0;
   bool antialias_ = true;
   float rightStep_ = 0;  // the picture's right side in steps
   std::vector<REdge> edges_, sorted_;
   std::vector<uint32_t> rowStarts_;  // of the counting sort by row
   std::vector<uint8_t> row_;
-  std::vector<ActiveEdge> active_;   // edges met by this row, in their last order
+  std::vector<ActiveEdge> active_, merged_;  // edges met by this row, in their last order
+  size_t fresh_ = 0;                         // of them, the row's new ones at the end
   std::vector<uint32_t> crossings_;  // of one sample line
-  // Span ends, step << 1 and set at a start: one sample line's, and the
-  // row's, sorted.
-  std::vector<uint32_t> lineEnds_, spanEnds_;
+  // The row's cells, with a bit for each one touched; all zero between rows.
+  std::vector<Cell> cells_;
+  std::vector<uint64_t> touched_;
+  int firstCell_ = INT_MAX, lastCell_ = -1;  // the row's touched cells lie between
+  std::vector<KeptPiece> kept_;  // the last row, where the rows below may repeat it
+  std::vector<uint8_t> keptBytes_;
 };
 
 }  // namespace swf

@@ -116,6 +116,10 @@ TEST(SwfRaster, CoverageIsWhatSamplingEachLineGives) {
                                                           {{5.125, 5.125}, {5.125, 12.875}, {12.875, 12.875}, {12.875, 5.125}}}},
       {"beyond every side of the picture", {{{-5, -3}, {8.5, -3}, {8.5, 40}, {-5, 40}}, {{12, 4}, {44, 12}, {12, 20}}}},
       {"thinner than a sample line apart", {{{3, 3.25}, {17, 3.25}, {17, 3.375}, {3, 3.375}}}},
+      {"upright sides, rows repeating until a second box comes and the first ends inside a row",
+       {{{2.375, 1}, {9.625, 1}, {9.625, 15.375}, {2.375, 15.375}}, {{5.125, 6.625}, {20, 6.625}, {20, 18}, {5.125, 18}}}},
+      {"upright sides with a slanted edge starting below them", {{{1.5, 2}, {6.875, 2}, {6.875, 17}, {1.5, 17}},
+                                                                  {{4, 9.5}, {12, 9.5}, {15.5, 16.5}}}},
   };
   constexpr int kWidth = 20, kHeight = 20;
   swf::Rasterizer raster;
