@@ -168,6 +168,19 @@ uint32_t Rasterizer::AntialiasedStep(float x) const {
   return static_cast<uint32_t>(static_cast<int32_t>(std::min(std::max(0.0f, x * kFix + 0.5f), rightStep_)));
 }
 
+namespace {
+
+// The fill rule: `step` more to the winding of a sample line. True where
+// that takes the line into the shape or out of it, `inside` saying which.
+bool Turns(int& winding, int step, int mask, bool& inside) {
+  const bool was = (winding & mask) != 0;
+  winding += step;
+  inside = (winding & mask) != 0;
+  return inside != was;
+}
+
+}  // namespace
+
 // Where the edges of a row keep their order across it, that order is
 // worked out once and holds on every line. Where they all run through every
 // line the winding along it holds too; where some start or end inside the
@@ -189,21 +202,13 @@ bool Rasterizer::AddRowSpansAtOnce(int y, bool nonZero, bool partial) {
   int winding = 0;
   size_t start = 0;
   for (size_t i = 0; i < active_.size(); ++i) {
-    const bool was = (winding & mask) != 0;
-    winding += (active_[i].crossing[0] & kDown) ? 1 : -1;
-    const bool is = (winding & mask) != 0;
-    if (is == was) continue;
-    if (is) {
+    bool inside;
+    if (!Turns(winding, active_[i].down ? 1 : -1, mask, inside)) continue;
+    if (inside) {
       start = i;
       continue;
     }
-    for (int s = 0; s < kSubRows; ++s) {
-      const uint32_t from = active_[start].crossing[s] >> 1, to = active_[i].crossing[s] >> 1;
-      if (from < to) {
-        AddEnd(from, 1);
-        AddEnd(to, -1);
-      }
-    }
+    for (int s = 0; s < kSubRows; ++s) AddSpan(active_[start].crossing[s] >> 1, active_[i].crossing[s] >> 1);
   }
   return true;
 }
@@ -244,18 +249,13 @@ bool Rasterizer::AddPartialRowSpans(const float* lines, int mask) {
   for (const ActiveEdge& a : active_) {
     const int step = a.down ? 1 : -1;
     for (int s = 0; s < kSubRows; ++s) {
-      if (!(a.present >> s & 1)) continue;
-      const bool was = (winding[s] & mask) != 0;
-      winding[s] += step;
-      const bool is = (winding[s] & mask) != 0;
-      if (is == was) continue;
+      bool inside;
+      if (!(a.present >> s & 1) || !Turns(winding[s], step, mask, inside)) continue;
       const uint32_t at = a.crossing[s] >> 1;
-      if (is) {
+      if (inside)
         start[s] = at;
-      } else if (start[s] < at) {
-        AddEnd(start[s], 1);
-        AddEnd(at, -1);
-      }
+      else
+        AddSpan(start[s], at);
     }
   }
   return true;
@@ -274,18 +274,21 @@ void Rasterizer::AddLineSpans(float sy, bool nonZero) {
   uint32_t start = 0;
   const int mask = nonZero ? ~0 : 1;
   for (uint32_t c : crossings_) {
-    const bool was = (winding & mask) != 0;
-    winding += (c & kDown) ? 1 : -1;
-    const bool is = (winding & mask) != 0;
-    if (is == was) continue;
+    bool inside;
+    if (!Turns(winding, (c & kDown) ? 1 : -1, mask, inside)) continue;
     const uint32_t at = c >> 1;
-    if (is) {
+    if (inside)
       start = at;
-    } else if (start < at) {
-      AddEnd(start, 1);
-      AddEnd(at, -1);
-    }
+    else
+      AddSpan(start, at);
   }
+}
+
+// One sample line's span from step `from` to step `to`; an empty one adds nothing.
+void Rasterizer::AddSpan(uint32_t from, uint32_t to) {
+  if (from >= to) return;
+  AddEnd(from, 1);
+  AddEnd(to, -1);
 }
 
 void Rasterizer::AddEnd(uint32_t step, int sign) {

@@ -70,6 +70,7 @@ class Rasterizer {
   bool AddRowSpansAtOnce(int y, bool nonZero, bool partial);
   bool AddPartialRowSpans(const float* lines, int mask);
   void SortByCrossing();
+  void AddSpan(uint32_t from, uint32_t to);
   void AddEnd(uint32_t step, int sign);
   void SortByRow();
   // Hands the row's coverage, summed over its cells, to the sink, and
