@@ -171,7 +171,9 @@ TDownloadResult THTTPGetFileBlockThread::Fetch() {
 
   const bool post = !info_.PostData.empty();
   const char* acceptTypes[] = {info_.AcceptTypes.c_str(), nullptr};
-  DWORD flags = info_.UseCache ? 0 : INTERNET_FLAG_RELOAD;
+  // The movie goes to its own file: a second copy in the WinInet cache would
+  // cost as much writing again and fill the user's cache.
+  DWORD flags = INTERNET_FLAG_NO_CACHE_WRITE | (info_.UseCache ? 0 : INTERNET_FLAG_RELOAD);
   if (url.secure) flags |= INTERNET_FLAG_SECURE;
   TInternetHandle request(HttpOpenRequestA(connection.get(), post ? "POST" : "GET", url.path.c_str(), kHttpVersion,
                                            NoneIfEmpty(info_.Referer),

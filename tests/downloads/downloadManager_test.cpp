@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <wininet.h>
 
 #include <chrono>
 #include <string>
@@ -22,6 +23,12 @@ using testsupport::WriteFileBytes;
 namespace {
 
 bool FileExists(const std::string& name) { return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Whether WinInet's cache holds an entry for `url`.
+bool Cached(const std::string& url) {
+  DWORD size = 0;
+  return GetUrlCacheEntryInfoA(url.c_str(), nullptr, &size) || GetLastError() == ERROR_INSUFFICIENT_BUFFER;
+}
 
 HttpReply Movie(const std::string& body, HttpReply::Ending ending = HttpReply::Ending::Complete,
                 bool withLength = true) {
@@ -52,7 +59,7 @@ void ExpectExactProgress(const DownloadRun& run, int64_t end) {
   }
 }
 
-TEST_F(Download, FiveThousandBytesArriveInOnePieceWithTheirProcessTexts) {
+TEST_F(Download, FiveThousandBytesArriveInOnePieceWithTheirProcessTextsAndNoCachedCopy) {
   const std::string body = MovieBytes(5000);
   server.Serve("/clip.swf", Movie(body));
 
@@ -68,6 +75,7 @@ TEST_F(Download, FiveThousandBytesArriveInOnePieceWithTheirProcessTexts) {
   EXPECT_EQ(ReadFileBytes(target), body);
   ASSERT_EQ(server.Requests().size(), 1u);
   EXPECT_EQ(server.Requests()[0].method, "GET");
+  EXPECT_FALSE(Cached(server.Url("/clip.swf")));
 }
 
 TEST_F(Download, ResumeAt4096WritesOnePieceOf904IntoTheExistingFile) {
