@@ -140,7 +140,7 @@ struct Interpreter {
       if (!(*it)->callee) return r < (*it)->regCount ? vm.registers_[(*it)->regBase + r] : noRegister = Value();
     return noRegister = Value();
   }
-  Value noRegister;  // what a register past every frame's reads and takes
+  Value noRegister{};  // what a register past every frame's reads and takes
 
   Object* ClipOrTarget(const Value& target) {
     if (target.IsObject()) return target.AsObject();
