@@ -8,6 +8,11 @@ jobs=2
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
   export CCACHE_BASEDIR="$top"
+  # The test programs use a precompiled header; these let ccache cache them.
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+  # A miss takes the compiler's own dependency list instead of running the
+  # preprocessor once more: a cold cache then costs next to nothing.
+  export CCACHE_DEPEND=1
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
@@ -21,8 +26,13 @@ build_tree() {
   cmake --build "$dir" -j"$jobs" "$@"
 }
 
-# The portable core with ASan and UBSan, as the top-level CMakeLists builds it by default.
-native_tree() { build_tree "$build/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"; }
+# The portable core with ASan and UBSan, as the top-level CMakeLists builds it
+# by default: at -O1 with line tables only, which builds about twice as fast
+# as -O2 -g and still names file and line in every report.
+native_tree() {
+  build_tree "$build/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" "$@"
+}
 
 # Every deliverable and every test, cross-built for Windows.
 win_tree() {
