@@ -106,7 +106,9 @@ TEST(SwfFilters, KnockoutInnerAndHiddenObjectShadowsCoverWhatTheySay) {
     EXPECT_EQ(Alpha(layer, 16, 15), c.alphaInside);
     EXPECT_EQ(Red(layer, 16, 15), c.redInside);
     EXPECT_EQ(Alpha(layer, 21, 15), c.alphaBeside);
-    if (c.inner) EXPECT_EQ(Red(layer, 10, 15), 0) << "the shadow lies along the edge it is cast from";
+    if (c.inner) {
+      EXPECT_EQ(Red(layer, 10, 15), 0) << "the shadow lies along the edge it is cast from";
+    }
   }
 }
 
