@@ -8,7 +8,7 @@ jobs=2
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
   export CCACHE_BASEDIR="$top"
-  # The test programs use a precompiled header; these let ccache cache them.
+  # Units built with a precompiled header are cached too.
   export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
   # A miss takes the compiler's own dependency list instead of running the
   # preprocessor once more: a cold cache then costs next to nothing.
